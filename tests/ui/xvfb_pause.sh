@@ -20,10 +20,12 @@ control() { # call, JSON body
     curl -fsS -X POST -H 'Content-Type: application/json' -d "$2" "$root/__control/$1" >/dev/null ||
         fail "kerlo-local refused $1: $2"
 }
-# 512 MiB at 8 MiB a second: longer than the ten rounds take. The engine reports a download's
-# progress at each 4 MiB, so a report is nearly always waiting to be shown when a pause comes.
+# 4 GiB at 8 MiB a second, 512 s of sending: more than the rounds take however slowly a busy
+# machine runs them (512 MiB ran out during the rounds at a load of 30); only what is sent is
+# written. The engine reports a download's progress at each 4 MiB, so a report is nearly always
+# waiting to be shown when a pause comes.
 big="Big download.bin"
-control objects "{\"email\":\"$demo_email\",\"path\":\"/$big\",\"size\":$((512 * 1024 * 1024))}"
+control objects "{\"email\":\"$demo_email\",\"path\":\"/$big\",\"size\":$((4 * 1024 * 1024 * 1024))}"
 control transfer-switch \
     "{\"switch\":\"slow-download\",\"path\":\"/$big\",\"count\":-1,\"bytes\":$((8 * 1024 * 1024))}"
 file_requests() { count_requests GET "/api/v1/object/+${big//./\\.}"; }
