@@ -289,11 +289,13 @@ void TestPeoplePanels::groupMadeInTheWindowIsCreatedListedAndChattedIn()
     QCOMPARE(body.value("name").toString(), name);
     // Made, the group closes its window.
     QTRY_VERIFY(!window->isVisible());
-    // The sidebar lists it among the people, by its name as plain text.
+    // The sidebar lists it among the people, by its name as plain text, once its batch of
+    // people changes is taken in: a turn of the event loop later, which a busy machine may not
+    // have given it by the time the window closed.
     MCSidebarModel *sidebar = m_shell.delegate()->mainWindow()->sidebar()->model();
-    const QModelIndex row =
-        sidebar->indexForPlace(name + QStringLiteral("://") + QString::number(team->identifier()));
-    QVERIFY(row.isValid());
+    const QString place = name + QStringLiteral("://") + QString::number(team->identifier());
+    QTRY_VERIFY_WITH_TIMEOUT(sidebar->indexForPlace(place).isValid(), 20000);
+    const QModelIndex row = sidebar->indexForPlace(place);
     QCOMPARE(row.data().toString(), name);
     QCOMPARE(row.data(MCSidebarModel::KindRole).toInt(), int(MCSidebarModel::Group));
     QVERIFY(sidebar->indexForPlace(BeaEmail + QStringLiteral("://")).isValid());
