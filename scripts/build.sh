@@ -5,6 +5,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$1
 shift
 launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths under the clone are hashed relative to it and the build folder is left out of the
+    # hash, so a fresh clone at another path (as CI makes) finds what an earlier one compiled.
+    export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+    # Both trees' objects fit, so that one tree's build does not push out the other's.
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+fi
 cmake -S "$root" -B "$build_dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -4,11 +4,12 @@
 # (a window manager that places, stacks and focuses windows; xprop reads what it did), and take
 # screenshots with ImageMagick's import; the colour emoji font stands in for the system's emoji;
 # Qt's extra image plugins let kerlo-local write the WebP picture of its demo tree; Qt's PDF
-# module draws PDF pages in the preview window; the SVG plugins draw the window icon.
+# module draws PDF pages in the preview window; the SVG plugins draw the window icon; ccache
+# keeps what was compiled for the next build, of this clone or another.
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qtbase5-dev libqt5sql5-sqlite qt5-image-formats-plugins qtpdf5-dev libqt5svg5
     libcpp-httplib-dev libssl-dev
     libsecret-1-dev libglib2.0-dev

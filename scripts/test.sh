@@ -7,10 +7,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 
-# Most suites wait on kerlo-local, the keyring or an X server rather than compute, and the X
-# server suites run one at a time beside the others: on a small machine, run at least four.
+# Most suites wait on kerlo-local, the keyring or an X server rather than compute: on a small
+# machine, run at least four. Half of them, two at least, may be X server scripts, which start
+# first (see tests/CMakeLists.txt).
 jobs=$(nproc)
 if ((jobs < 4)); then jobs=4; fi
+xservers=$((jobs / 2))
 phase() { echo "== $1 took $((SECONDS - started)) s"; started=$SECONDS; }
 started=$SECONDS
 # The libraries are shared objects in both trees, so that the hundred suites do not each carry
@@ -30,10 +32,13 @@ status=0
 for tree in build build-asan; do
     echo "== ctest in $tree"
     home=$(mktemp -d)
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"xservers": [{"id": "0", "slots": %d}]}]}\n' \
+        "$xservers" >"$home/xservers.json"
     if ! HOME="$home" XDG_RUNTIME_DIR="$home" QT_QPA_PLATFORM=offscreen \
         dbus-run-session -- sh -c '
             echo -n lumarin | gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
-            exec ctest --test-dir "$1" --output-on-failure -j "$2"' sh "$root/$tree" "$jobs"; then
+            exec ctest --test-dir "$1" --output-on-failure -j "$2" --resource-spec-file "$3"
+        ' sh "$root/$tree" "$jobs" "$home/xservers.json"; then
         status=1
     fi
     rm -rf "$home"
