@@ -1,10 +1,12 @@
 #include "fault.h"
 
-bool Fault::matches(const std::string &requestMethod, const std::string &requestPath) const
+bool Fault::matches(const std::string &requestMethod, const std::string &requestPath,
+                    bool onReusedConnection) const
 {
     const bool pathMatches =
         pathPrefix ? requestPath.compare(0, path.size(), path) == 0 : requestPath == path;
-    return pathMatches && (method.empty() || method == requestMethod);
+    return pathMatches && (method.empty() || method == requestMethod) &&
+           (!reusedConnection || onReusedConnection);
 }
 
 std::optional<Fault> Fault::fromJson(const QJsonObject &json, QString *error)
@@ -17,6 +19,7 @@ std::optional<Fault> Fault::fromJson(const QJsonObject &json, QString *error)
     }
     fault.pathPrefix = json.value(QLatin1String("pathPrefix")).toBool(false);
     fault.method = json.value(QLatin1String("method")).toString().toUpper().toStdString();
+    fault.reusedConnection = json.value(QLatin1String("reusedConnection")).toBool(false);
 
     const QString action = json.value(QLatin1String("action")).toString();
     if (action == QLatin1String("status")) {

@@ -25,6 +25,9 @@ struct Fault
     std::string path;        // decoded request path, matched exactly
     bool pathPrefix = false; // path matches every request path that starts with it
     std::string method;      // empty: any method
+    // Only a request that came on a connection an earlier one kept alive: with a drop, as a
+    // service that closes an idle connection just as the next request comes on it.
+    bool reusedConnection = false;
     Action action = Action::Status;
     int count = 1; // -1: forever
     int status = 500;
@@ -40,7 +43,8 @@ struct Fault
     // of its bytes, as a connection lost in the middle of an answer would; -1: the whole body.
     int cutAfterBytes = -1;
 
-    bool matches(const std::string &requestMethod, const std::string &requestPath) const;
+    bool matches(const std::string &requestMethod, const std::string &requestPath,
+                 bool onReusedConnection) const;
 
     static std::optional<Fault> fromJson(const QJsonObject &json, QString *error);
 };

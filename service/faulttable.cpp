@@ -6,11 +6,12 @@ void FaultTable::add(const Fault &fault)
     faults.push_back(fault);
 }
 
-std::optional<Fault> FaultTable::take(const std::string &method, const std::string &path)
+std::optional<Fault> FaultTable::take(const std::string &method, const std::string &path,
+                                      bool onReusedConnection)
 {
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = faults.begin(); it != faults.end(); ++it) {
-        if (!it->matches(method, path))
+        if (!it->matches(method, path, onReusedConnection))
             continue;
         const Fault fault = *it;
         if (it->count > 0 && --it->count == 0)

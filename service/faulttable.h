@@ -13,7 +13,8 @@ class FaultTable
 public:
     void add(const Fault &fault);
     // The first fault that matches, with one use taken; a fault is gone once used up.
-    std::optional<Fault> take(const std::string &method, const std::string &path);
+    std::optional<Fault> take(const std::string &method, const std::string &path,
+                              bool onReusedConnection);
     void clear();
 
 private:

@@ -68,6 +68,20 @@ constexpr size_t maximumRequestPathBytes = 6144;
 // worker's real path is set aside until the one handler gets it back.
 thread_local std::string routedPath;
 
+// Counts the request in on its connection: true when an earlier one came on it. Each request
+// is handled once, on the worker that runs its connection.
+bool countOnConnection()
+{
+    thread_local unsigned long long connection = 0;
+    thread_local unsigned long long requests = 0;
+    const unsigned long long current = WorkerPool::jobsOfThisWorker();
+    if (current != connection) {
+        connection = current;
+        requests = 0;
+    }
+    return ++requests > 1;
+}
+
 bool hasBody(const httplib::Request &request)
 {
     const std::string length = request.get_header_value("Content-Length");
@@ -268,6 +282,7 @@ void LocalServer::Private::handle(const httplib::Request &request, httplib::Resp
     // only downloads serve ranges, and they read the header. The request is the server's
     // own mutable object.
     const_cast<httplib::Request &>(request).ranges.clear();
+    const bool reusedConnection = countOnConnection();
     if (!tooLong && control && ControlApi::isControlPath(request.path)) {
         if (!controlRoutes.dispatch(request, response))
             JsonReply::sendNotFound(response);
@@ -291,7 +306,7 @@ void LocalServer::Private::handle(const httplib::Request &request, httplib::Resp
     int cutAfterBytes = -1;
     if (control) {
         if (const std::optional<Fault> fault =
-                control->faults().take(request.method, request.path)) {
+                control->faults().take(request.method, request.path, reusedConnection)) {
             cutAfterBytes = fault->cutAfterBytes;
             if (fault->afterHandling)
                 whenHandled = fault;

@@ -7,6 +7,8 @@ namespace {
 // Pages are only committed as they are touched.
 constexpr size_t stackBytes = 64 * 1024 * 1024;
 
+thread_local unsigned long long jobsStarted = 0;
+
 } // namespace
 
 WorkerPool::WorkerPool(size_t initialWorkers, size_t maximumWorkers)
@@ -109,6 +111,12 @@ void WorkerPool::work()
         }
         if (addSpare)
             startWorker();
+        ++jobsStarted;
         job();
     }
+}
+
+unsigned long long WorkerPool::jobsOfThisWorker()
+{
+    return jobsStarted;
 }

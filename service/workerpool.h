@@ -24,6 +24,9 @@ public:
     void enqueue(std::function<void()> job) override;
     // Lets queued jobs finish, then joins every worker.
     void shutdown() override;
+    // The jobs the calling worker has started, the one it runs included. A job is one
+    // connection: two requests seen on one worker under the same number came on the same one.
+    static unsigned long long jobsOfThisWorker();
 
 private:
     // Counted in startingWorkers and launchedWorkers by the caller; the worker itself leaves

@@ -277,10 +277,18 @@ void TestUserAuthManager::signInRefused()
     QVERIFY(store.authInfo().isEmpty());
     QVERIFY(logged("/oauth/token.json").isEmpty());
 
-    // Trying again works.
+    // Trying again works, though the service closes a connection kept alive since the failure
+    // just as a request comes on it: the password goes out once, on a connection of its own.
     QVERIFY(server.reset());
+    QVERIFY(server.addFault({{"path", "/"},
+                             {"pathPrefix", true},
+                             {"method", "POST"},
+                             {"action", "drop"},
+                             {"count", -1},
+                             {"reusedConnection", true}}));
     QVERIFY(signIn(session));
     verifyStoredCredentials();
+    QCOMPARE(logged(path).size(), 1);
 }
 
 void TestUserAuthManager::checkWithoutTheAccountFails_data()

@@ -258,6 +258,21 @@ void TestKerloLocal::drop()
     QVERIFY(server.reset());
     QCOMPARE(get(*manager, server.apiUrl()).status, 200);
 
+    // On a kept-alive connection only: its first request is answered, the next one finds it
+    // closed. On a plain socket, which does not send it again.
+    QVERIFY(server.addFault({{"path", "/api/v1"}, {"action", "drop"}, {"reusedConnection", true}}));
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    QVERIFY(kept.waitForConnected(10000));
+    const QByteArray probe = "GET /api/v1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    kept.write(probe);
+    QByteArray answer;
+    QTRY_VERIFY_WITH_TIMEOUT((answer += kept.readAll()).endsWith("\"ok\"}"), 10000);
+    QVERIFY(answer.startsWith("HTTP/1.1 200"));
+    kept.write(probe);
+    QTRY_COMPARE_WITH_TIMEOUT(kept.state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(kept.readAll(), QByteArray());
+
     // After handling: the request is carried out (a token issued), and the connection closes
     // without its answer. Sent on a plain socket, which does not send it again.
     QVERIFY(!server.addFault({{"path", "/api/v1"}, {"action", "delay"}, {"afterHandling", true}}));

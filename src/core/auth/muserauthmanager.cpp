@@ -25,11 +25,14 @@ QUrl withPath(QUrl base, const QString &path)
     return base;
 }
 
+// The grants carry credentials and go out once, so a connection the service closed as it
+// sat idle would fail the sign-in: each gets a connection of its own.
 MNetworkRequest formRequest(const QUrl &url, const QByteArray &body)
 {
     MNetworkRequest request(url, MNetworkRequest::Post);
     request.setContentType(QStringLiteral("application/x-www-form-urlencoded"));
     request.setBody(body);
+    request.setOwnConnection(true);
     return request;
 }
 

@@ -10,6 +10,7 @@ constexpr auto RequestIdAttribute = QNetworkRequest::Attribute(QNetworkRequest::
 constexpr auto ReadByCallerAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 7);
 constexpr auto JsonObjectReplyAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 8);
 constexpr auto AnswerDeadlineAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 9);
+constexpr auto OwnConnectionAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 10);
 } // namespace
 
 MNetworkRequest::MNetworkRequest(const QUrl &url, RequestMethod method)
@@ -148,4 +149,14 @@ void MNetworkRequest::setAnswerDeadline(int milliseconds)
 int MNetworkRequest::answerDeadline() const
 {
     return attribute(AnswerDeadlineAttribute).toInt();
+}
+
+void MNetworkRequest::setOwnConnection(bool own)
+{
+    setAttribute(OwnConnectionAttribute, own ? QVariant(true) : QVariant());
+}
+
+bool MNetworkRequest::ownConnection() const
+{
+    return attribute(OwnConnectionAttribute).toBool();
 }

@@ -64,6 +64,13 @@ public:
     // steadily its bytes arrive; 0: no deadline, only the stall timeout.
     void setAnswerDeadline(int milliseconds);
     int answerDeadline() const;
+
+    // Sent on a connection opened for it alone and closed after its answer, never on one kept
+    // alive since an earlier request: the service may close an idle connection just as the
+    // request goes out on it, and a request that goes out once is then lost. For the few
+    // requests that must not fail so (a sign-in); each costs a new connection.
+    void setOwnConnection(bool own);
+    bool ownConnection() const;
 };
 
 Q_DECLARE_METATYPE(MNetworkRequest)

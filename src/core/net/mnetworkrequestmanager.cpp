@@ -199,22 +199,44 @@ void MNetworkRequestManagerPrivate::askForConnectivityCheck()
         Qt::QueuedConnection);
 }
 
-void MNetworkRequestManagerPrivate::ensureRepetitiveServices(
-    TolvoProcess::ConnectivityStatus, TolvoProcess::ConnectivityStatus current)
+void MNetworkRequestManagerPrivate::followConnectivity(QNetworkAccessManager *manager,
+                                                       TolvoProcess::ConnectivityStatus current)
 {
-    Q_Q(MNetworkRequestManager);
     // Bearer management is deprecated in Qt 5.15 but still decides whether requests go out.
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     if (current == TolvoProcess::Offline) {
-        q->setNetworkAccessible(QNetworkAccessManager::NotAccessible);
+        manager->setNetworkAccessible(QNetworkAccessManager::NotAccessible);
         return;
     }
     TolvoProcess *app = TolvoProcess::instance();
     if (app && app->networkConfigurationManager())
-        q->setConfiguration(app->networkConfigurationManager()->defaultConfiguration());
-    q->setNetworkAccessible(QNetworkAccessManager::Accessible);
+        manager->setConfiguration(app->networkConfigurationManager()->defaultConfiguration());
+    manager->setNetworkAccessible(QNetworkAccessManager::Accessible);
     QT_WARNING_POP
+}
+
+QNetworkAccessManager *MNetworkRequestManagerPrivate::ownConnectionSender()
+{
+    Q_Q(MNetworkRequestManager);
+    if (!ownConnections) {
+        ownConnections = new QNetworkAccessManager(q);
+        if (followedStatus)
+            followConnectivity(ownConnections, *followedStatus);
+    }
+    return ownConnections;
+}
+
+void MNetworkRequestManagerPrivate::ensureRepetitiveServices(
+    TolvoProcess::ConnectivityStatus, TolvoProcess::ConnectivityStatus current)
+{
+    Q_Q(MNetworkRequestManager);
+    followedStatus = current;
+    followConnectivity(q, current);
+    if (ownConnections)
+        followConnectivity(ownConnections, current);
+    if (current == TolvoProcess::Offline)
+        return;
 
     // Only a reachable service is worth a retry; each queued request is sent once per
     // return to online, and goes back to the queue if it fails again.
@@ -453,20 +475,26 @@ QNetworkReply *MNetworkRequestManager::_submitRequest(MNetworkRequest request, b
     if (!d->sslConfiguration.isNull())
         request.setSslConfiguration(d->sslConfiguration);
 
+    QNetworkAccessManager *sender = this;
+    if (request.ownConnection()) {
+        sender = d->ownConnectionSender();
+        request.setRawHeader("Connection", "close");
+    }
+
     QNetworkReply *reply = nullptr;
     MUnrepeatableBody *body = nullptr;
     switch (request.method()) {
     case MNetworkRequest::Get:
-        reply = get(request);
+        reply = sender->get(request);
         break;
     case MNetworkRequest::Head:
-        reply = head(request);
+        reply = sender->head(request);
         break;
     case MNetworkRequest::Delete:
         // With a body that Qt cannot rewind, like every request that changes something.
         body = new MUnrepeatableBody(QByteArray(), nullptr);
         request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-        reply = sendCustomRequest(request, "DELETE", body);
+        reply = sender->sendCustomRequest(request, "DELETE", body);
         break;
     case MNetworkRequest::Post:
     case MNetworkRequest::Put: {
@@ -475,19 +503,20 @@ QNetworkReply *MNetworkRequestManager::_submitRequest(MNetworkRequest request, b
             // The multipart object writes its own type and boundary; the form type a POST
             // starts with would hide them and leave the parts unreadable.
             request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
-            reply = isPost ? post(request, request.multiPart()) : put(request, request.multiPart());
+            reply = isPost ? sender->post(request, request.multiPart())
+                           : sender->put(request, request.multiPart());
         } else if (request.hasUploadDevice() && request.uploadDevice()->isSequential()) {
             // Qt keeps this body and a multipart one in buffers of its own, which it rewinds:
             // nothing that must go out once is sent with them.
-            reply = isPost ? post(request, request.uploadDevice())
-                           : put(request, request.uploadDevice());
+            reply = isPost ? sender->post(request, request.uploadDevice())
+                           : sender->put(request, request.uploadDevice());
         } else {
             body = request.hasUploadDevice()
                        ? new MUnrepeatableBody(request.uploadDevice(), nullptr)
                        : new MUnrepeatableBody(request.body(), nullptr);
             if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
                 request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-            reply = isPost ? post(request, body) : put(request, body);
+            reply = isPost ? sender->post(request, body) : sender->put(request, body);
         }
         break;
     }

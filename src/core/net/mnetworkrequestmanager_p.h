@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QNetworkReply;
 
@@ -48,6 +49,11 @@ public:
     void askForConnectivityCheck();
     void ensureRepetitiveServices(TolvoProcess::ConnectivityStatus previous,
                                   TolvoProcess::ConnectivityStatus current) override;
+    // Lets requests go out or not as the connectivity status says.
+    void followConnectivity(QNetworkAccessManager *manager,
+                            TolvoProcess::ConnectivityStatus current);
+    // The sender of the requests that want a connection of their own; made at the first.
+    QNetworkAccessManager *ownConnectionSender();
     // Queues the refused reply's request for a new token; false when none will come for it.
     bool queueForAuthorization(QNetworkReply *reply, const MNetworkRequest &request,
                                const QByteArray &body);
@@ -83,6 +89,11 @@ public:
     QSet<QNetworkReply *> heldReplies;
     bool resendAfterReconnection = false;
     int stallTimeout;
+    // Qt keeps a pool of connections per access manager: this one's only ever carries requests
+    // that close their connection after the answer, so it never holds an idle one.
+    QNetworkAccessManager *ownConnections = nullptr;
+    // The last status followed, for the sender above when it comes later.
+    std::optional<TolvoProcess::ConnectivityStatus> followedStatus;
     // The replies watched for a stall: one periodic sweep for all of them, as thousands of
     // timers restarted at every byte cost the thread more than the replies themselves.
     struct Watched
