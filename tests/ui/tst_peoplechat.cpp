@@ -604,25 +604,25 @@ void TestPeopleChat::filesOfferedWhileMinimisedAreToldOnTheDesktop()
     window->showMinimized();
     QTRY_VERIFY(window->isMinimized());
 
-    // Every file Bea offers is told, the second as the first, and so is a message after them.
-    using Bubbles = QList<QPair<QString, QString>>;
-    int told = m_bubbles.notifications().size();
-    for (const QString &name : {QStringLiteral("offer one.txt"), QStringLiteral("offer two.txt")}) {
+    // Every file Bea offers is told once, the second as the first, and so is a message after
+    // them. Each is found by its text: a notice of an earlier step may still be on its way.
+    const int start = m_bubbles.notifications().size();
+    const auto told = [this, start](const QString &text) {
+        return int(m_bubbles.notifications().mid(start).count(
+            {QStringLiteral("Bea Lee"), QStringLiteral("\u2068%1\u2069").arg(text)}));
+    };
+    const QStringList offers{QStringLiteral("offer one.txt"), QStringLiteral("offer two.txt")};
+    for (const QString &name : offers) {
         const QString path = QLatin1Char('/') + name;
         QVERIFY(!m_server.seedFile(BeaEmail, path, "offered").isEmpty());
         QVERIFY(!m_server.sendCollaborationAs(BeaEmail, m_bea.conversation(), path).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_bubbles.notifications().mid(told),
-            (Bubbles{{QStringLiteral("Bea Lee"),
-                      QStringLiteral("\u2068Offers you a file: %1\u2069").arg(name)}}),
-            20000);
-        ++told;
+        QTRY_COMPARE_WITH_TIMEOUT(told(QStringLiteral("Offers you a file: %1").arg(name)), 1,
+                                  20000);
     }
     QVERIFY(postAs(QStringLiteral("sent you two files")));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        m_bubbles.notifications().mid(told),
-        (Bubbles{{QStringLiteral("Bea Lee"), QStringLiteral("\u2068sent you two files\u2069")}}),
-        20000);
+    QTRY_COMPARE_WITH_TIMEOUT(told(QStringLiteral("sent you two files")), 1, 20000);
+    for (const QString &name : offers)
+        QCOMPARE(told(QStringLiteral("Offers you a file: %1").arg(name)), 1);
     QVERIFY(m_shell.showMainWindow(QSize(1000, 700)));
 }
 

@@ -113,14 +113,15 @@ void TestPeopleChatState::dayRowsAndOrderOfRows()
     // The same day in another room gets its own row.
     QVERIFY(environment.support.dateRowToAdd(day, 99));
     QVERIFY(!environment.support.dateRowToAdd(day.addSecs(5), 99));
-    // Messages older than the last one seen are not counted.
+    // Messages older than the last one seen are not counted; one of its second not seen is.
     MCContact seen(MOUserAccount{});
     seen.setEnvironment(&environment);
     seen.saveDateLastMessage(day.addDays(1));
     seen.saveDateLastMessage(day); // never moves back
     QCOMPARE(seen.dateLastMessage(), day.addDays(1));
-    seen.addWrittenMessages({message("old", day), message("new", day.addDays(2))});
-    QCOMPARE(seen.chatNotifications(), 1);
+    seen.addWrittenMessages({message("old", day), message("same second", day.addDays(1)),
+                             message("new", day.addDays(2))});
+    QCOMPARE(seen.chatNotifications(), 2);
 }
 
 void TestPeopleChatState::pendingMessagesMatchEarliestEqualRow()

@@ -122,13 +122,21 @@ void MCSocialEntity::createPListEntry()
         entry.insert(LastMessageDate, storedDate(MCChatDateEntry::distantPast()));
     options->setValue(MCOptions::MyContacts, key, entry);
     m_dateLastMessage = readDate(entry.value(LastMessageDate));
+    m_seenAtLastDate.clear();
+    m_lastDateSeenWhole = true;
 }
 
-void MCSocialEntity::saveDateLastMessage(const QDateTime &date)
+void MCSocialEntity::saveDateLastMessage(const QDateTime &date, const QSet<QString> &seen)
 {
     if (!date.isValid() || m_dateLastMessage > date)
         return;
+    if (date == m_dateLastMessage) {
+        m_seenAtLastDate.unite(seen);
+        return;
+    }
     m_dateLastMessage = date;
+    m_seenAtLastDate = seen;
+    m_lastDateSeenWhole = false;
     if (!m_environment || !m_environment->options() || title().isEmpty())
         return;
     MCOptions *options = m_environment->options();
@@ -234,12 +242,12 @@ void MCSocialEntity::addWrittenMessages(const QList<MOMessage> &messages)
             append(row);
             if (!own) {
                 if (shouldAddNotification()) {
-                    if (message.sentAt() > m_dateLastMessage) {
+                    if (isUnread(message.sentAt(), arrivalKey(message))) {
                         ++m_chatNotifications;
                         counted.append(message);
                     }
                 } else {
-                    saveDateLastMessage(message.sentAt());
+                    saveDateLastMessage(message.sentAt(), {arrivalKey(message)});
                     scroll = true;
                 }
             }
@@ -265,6 +273,23 @@ void MCSocialEntity::announceChatNotifications()
         m_environment->chatSupport().updateDockNotifications(m_chatNotifications, identifier());
 }
 
+QString MCSocialEntity::arrivalKey(const MOMessage &message)
+{
+    return QStringLiteral("m%1").arg(message.messageId());
+}
+
+QString MCSocialEntity::arrivalKey(const MOCollaboration &collaboration)
+{
+    return QLatin1Char('c') + collaboration.token();
+}
+
+bool MCSocialEntity::isUnread(const QDateTime &sentAt, const QString &key) const
+{
+    if (sentAt != m_dateLastMessage)
+        return sentAt > m_dateLastMessage;
+    return !m_lastDateSeenWhole && !m_seenAtLastDate.contains(key);
+}
+
 bool MCSocialEntity::shouldAddNotification() const
 {
     const MCChatPage *page = chatPage();
@@ -282,8 +307,19 @@ void MCSocialEntity::resetChatNotifications()
     m_chatNotifications = 0;
     emit chatNotificationsChanged();
     const QDateTime last = page->lastItemSentAtDate();
+    // Everything held was on the page up to its end; what comes later in that second is not.
+    QSet<QString> seen;
+    for (const MCChatEntryPtr &entry : qAsConst(m_conversation)) {
+        if (entry->sentAt() != last)
+            continue;
+        if (entry->kind() == MCChatEntry::MessageRow)
+            seen.insert(arrivalKey(static_cast<MCChatMessageEntry *>(entry.data())->message()));
+        else if (entry->kind() == MCChatEntry::CollaborationRow)
+            seen.insert(
+                arrivalKey(static_cast<MCChatCollaborationEntry *>(entry.data())->collaboration()));
+    }
     if (last.isValid())
-        saveDateLastMessage(last);
+        saveDateLastMessage(last, seen);
     if (m_environment)
         m_environment->chatSupport().updateDockNotifications(0, identifier());
 }

@@ -87,8 +87,10 @@ public:
     // The user saw the end of the chat: the count goes to 0.
     void resetChatNotifications();
     QDateTime dateLastMessage() const { return m_dateLastMessage; }
-    // Moves the last seen date forward (never back) and stores it in "MyContacts".
-    void saveDateLastMessage(const QDateTime &date);
+    // Moves the last seen date forward (never back) and stores it in "MyContacts". seen: the
+    // arrivals of that second the user saw (arrivalKey()); the service dates to the second, so
+    // others of the same second are still unread.
+    void saveDateLastMessage(const QDateTime &date, const QSet<QString> &seen = {});
     void createPListEntry();
 
     // Asks for the page of messages older than the oldest shown (those of its second
@@ -157,6 +159,10 @@ private:
     void removeEntry(const MCChatEntryPtr &entry);
     void announceChatNotifications();
     MCChatCollaborationEntryPtr entryFor(const MOCollaboration &collaboration);
+    static QString arrivalKey(const MOMessage &message);
+    static QString arrivalKey(const MOCollaboration &collaboration);
+    // Whether an arrival of another person, sent at sentAt, is one the user has not seen.
+    bool isUnread(const QDateTime &sentAt, const QString &key) const;
     bool prepareFileRow(const MOStorageObject &object);
     bool prepareProviderFileRow(const QString &provider, const QString &root, const QString &path);
 
@@ -169,6 +175,10 @@ private:
     qint64 m_chatNotifications = 0;
     QList<MCChatCollaborationEntryPtr> m_collaborations;
     QDateTime m_dateLastMessage;
+    // The arrivals of m_dateLastMessage's second that were seen; all of them for a date read
+    // back from "MyContacts", which keeps no list.
+    QSet<QString> m_seenAtLastDate;
+    bool m_lastDateSeenWhole = true;
     // The chat page; the widget's pointer says whether it is still there.
     MCChatPage *chatPage() const;
     QPointer<QWidget> m_chatWidget;

@@ -263,7 +263,7 @@ void MCSocialEntity::didListReceivedCollaborations(const QList<MOCollaboration> 
         append(row);
         if (!row->itsMe() && !collaboration.accepted() && !collaboration.rejected() &&
             !collaboration.revoked() && shouldAddNotification() &&
-            row->sentAt() > m_dateLastMessage) {
+            isUnread(row->sentAt(), arrivalKey(collaboration))) {
             ++m_chatNotifications;
             counted.append(collaboration);
         }
