@@ -50,7 +50,7 @@ bool KerloLocal::Private::launch()
     arguments << QStringLiteral("--exit-with-parent");
     arguments << options.extraArguments;
 
-    process.setProgram(QStringLiteral(KERLO_LOCAL_PATH));
+    process.setProgram(programPath());
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QIODevice::ReadOnly);
@@ -83,6 +83,11 @@ bool KerloLocal::Private::launch()
     }
     port = match.captured(1).toInt();
     return true;
+}
+
+QString KerloLocal::programPath()
+{
+    return QStringLiteral(KERLO_LOCAL_PATH);
 }
 
 KerloLocal::KerloLocal()

@@ -31,6 +31,9 @@ public:
     KerloLocal();
     ~KerloLocal(); // stops the process
 
+    // The kerlo-local this tree built, for a test that starts one by hand.
+    static QString programPath();
+
     bool start(); // default Options
     bool start(const Options &options);
     void stop();    // kills the process and waits for it; the port is closed afterwards

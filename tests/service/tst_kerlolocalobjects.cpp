@@ -1108,7 +1108,8 @@ void TestKerloLocalObjects::oldDataFolder()
 
     for (int start = 0; start < 2; ++start) {
         QProcess process;
-        process.start(KERLO_LOCAL_PATH, {"--port", "0", "--data", data, "--exit-with-parent"});
+        process.start(KerloLocal::programPath(),
+                      {"--port", "0", "--data", data, "--exit-with-parent"});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 30000);
         const QByteArray first = process.readLine();
