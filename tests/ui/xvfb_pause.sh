@@ -46,7 +46,22 @@ wait_drawn "$main"
 xdotool key ctrl+o
 wait_request GET "/api/v1/object/+${big//./\\.}" 60 || fail "opening the file started no download"
 
-open_sidebar_row '^Transfers$' 120 30 200 || fail "the transfers page did not open"
+# Down the sidebar to the transfers page. Its row of the running download changes at each
+# progress report, so the window may never keep still there (a busy machine's looks at it
+# straddle a report): the page is known by the window's title.
+transfers_shown_or_drawn() {
+    title_matches "$main" '^Transfers$' && return 0
+    local before
+    before=$(image_of "$main")
+    sleep 0.2
+    [ "$(image_of "$main")" = "$before" ]
+}
+for y in $(seq 30 8 200); do
+    xdotool mousemove --window "$main" 120 "$y" click 1
+    wait_for 60 "the window never stopped changing" transfers_shown_or_drawn
+    title_matches "$main" '^Transfers$' && break
+done
+title_matches "$main" '^Transfers$' || fail "the transfers page did not open"
 
 # The newest row is the first: its buttons (pause, then abort) left of its status cell.
 row_x=310 row_y=100 row_w=780 row_h=46
