@@ -205,8 +205,20 @@ public:
         if (!pending.isEmpty())
             return QStringLiteral("no echo for %1 sent at %2")
                 .arg(pending.first().body(), pending.first().sentAt().toString(Qt::ISODate));
-        if (fromOther != expectedFromOther)
-            return QStringLiteral("received %1").arg(fromOther.join(QLatin1Char(',')));
+        if (fromOther != expectedFromOther) {
+            // Where the two part, as a whole list of hundreds is cut in the failure's line.
+            int alike = 0;
+            while (alike < fromOther.size() && alike < expectedFromOther.size() &&
+                   fromOther.at(alike) == expectedFromOther.at(alike))
+                ++alike;
+            return QStringLiteral("received %1 of the other's messages where %2 were expected, "
+                                  "alike up to %3: then \"%4\" where \"%5\" was expected")
+                .arg(fromOther.size())
+                .arg(expectedFromOther.size())
+                .arg(alike)
+                .arg(fromOther.mid(alike, 5).join(QLatin1Char(',')),
+                     expectedFromOther.mid(alike, 5).join(QLatin1Char(',')));
+        }
         return QString();
     }
 
