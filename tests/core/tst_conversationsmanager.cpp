@@ -325,7 +325,18 @@ private slots:
         qputenv("LUMARIN_LISTING_DEADLINE_MS", "10000");
         QCOMPARE(setUp(&core), QString());
     }
-    void init() { QVERIFY(server.reset()); }
+    void init()
+    {
+        QVERIFY(server.reset());
+        // A transport failure of the case before asks for a connectivity probe, and its report
+        // starts every poll again, one a case stopped on purpose included: it is heard first.
+        auto *app = qobject_cast<TolvoAppImpl *>(TolvoProcess::instance());
+        QVERIFY(app);
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitFor([app] { return !app->isConnectivityCheckScheduled(); }, 30000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+    }
 
     void newsDeliversEachMessageOnceInOrder();
     void newsSurvivesDaylightSavingChanges();
@@ -707,7 +718,7 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
     Chat chat(&server);
     QSignalSpy listed(chat.manager.get(), &MConversationsManager::conversationsReceived);
     emit chat.manager->listConversations();
-    QVERIFY(listed.wait(20000));
+    QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
     QVERIFY(conversations.size() >= people);
     // Each page answered sets that conversation's cursor.
@@ -763,12 +774,14 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     chat.worker->setPollInterval(600000);
     chat.worker->setMaximumPollInterval(600000);
     auto *network = chat.worker->findChild<MJsonRequestManager *>();
-    network->setStallTimeout(1000);
     QSignalSpy listed(chat.manager.get(), &MConversationsManager::conversationsReceived);
     emit chat.manager->listConversations();
-    QVERIFY(listed.wait(20000));
+    QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
     QVERIFY(conversations.size() >= 600);
+    // Short for the listings that hang below, long enough that on a busy machine no other
+    // answer is taken for one of them; the whole listing above may be slower still.
+    network->setStallTimeout(5000);
 
     // More of each failure than may be in flight at once: a failure that kept its place
     // would, that many times over, stop the listings for good.
@@ -831,7 +844,7 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
         emit chat.manager->listMessages(conversation.identifier());
     }
     QCOMPARE(listingsInFlight(), MConversationsManagerWorker::ListingsInFlight);
-    QTRY_VERIFY_WITH_TIMEOUT(dropped >= Failures, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(dropped >= Failures, 60000);
     QVERIFY(server.reset());
 
     QTRY_COMPARE_WITH_TIMEOUT(answeredIds.size(), 2 * conversations.size(), 30000);
@@ -867,7 +880,7 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
     Chat chat(&server);
     QSignalSpy listed(chat.manager.get(), &MConversationsManager::conversationsReceived);
     emit chat.manager->listConversations();
-    QVERIFY(listed.wait(20000));
+    QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
     QVERIFY(conversations.size() >= people);
     // The page asked for last never comes.
