@@ -75,11 +75,15 @@ kerlo_alert() {
 }
 alert_shown() { [ -n "$(kerlo_alert)" ]; }
 wait_for 60 "no word that the sign-in was not kept" alert_shown
-alert=$(kerlo_alert)
 # The guided tour of a first sign-in opens with it; the alert, which blocks the tour, stays in
 # front of it and has the keys.
 tour=$(wait_window '^Welcome to Kerlo$' 60) || fail "no guided tour after the first sign-in"
-alert_in_front() { in_front_of "$alert" "$tour" && in_front_of "$alert" "$main" && focused "$alert"; }
+# An alert shown before its window is shown again once that window shows, unmapped for a moment
+# in between: it is looked up at each look.
+alert_in_front() {
+    alert=$(kerlo_alert)
+    [ -n "$alert" ] && in_front_of "$alert" "$tour" && in_front_of "$alert" "$main" && focused "$alert"
+}
 for _ in $(seq 300); do
     alert_in_front && break
     sleep 0.1
