@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the built program into a throw-away prefix as a user's package manager would, checks
 # what landed there with the desktop's own validators, then makes the Debian package and lists
-# its contents and dependencies.
-# Usage: install_check.sh <build folder>
+# its contents and dependencies. Then runs the installed program on an X server of its own
+# through the sign-in to kerlo-local, the demo tree's pictures and a preview, and checks that
+# the package depends on or recommends the package of every library the program loaded,
+# those it opened at run time (Qt's plugins, libraries opened by name) included: dpkg-shlibdeps
+# sees only those it links.
+# Usage: install_check.sh <build folder> <kerlo-local>
 set -euo pipefail
+# shellcheck source=../ui/xvfb_common.sh
+. "$(dirname "$0")/../ui/xvfb_common.sh"
+require_tools desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps dpkg-query cpack python3
+in_private_session "$@"
 build=$(cd "$1" && pwd)
-for tool in desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps cpack; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/deps.sh)"; exit 77; }
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_test install "" "$2" "$build"
 prefix=$work/prefix
+lumarin=$prefix/bin/lumarin
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 identifier=$(sed -n 's/^LUMARIN_BUNDLE_IDENTIFIER:STRING=//p' "$build/CMakeCache.txt")
@@ -54,4 +59,102 @@ done
 for package in libqt5widgets5 libsecret-1-0 adwaita-icon-theme; do
     grep -q "$package" <<<"$depends" || { echo "FAIL: $package is not a dependency"; exit 1; }
 done
+
+# The installed program as a user starts it: it signs in, shows the pictures of the demo tree
+# with their thumbnails and previews one, which loads the plugins of the platform, the SQL
+# driver, the icons and the pictures.
+start_xvfb
+start_kerlo
+start_lumarin
+sign_in_listed
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+before=$(image_of "$main")
+xdotool mousemove --window "$main" 260 140 click 1
+wait_redrawn "$main" "$before" "the click on the first icon selected nothing"
+xdotool type --delay 60 "ph"
+xdotool key ctrl+o
+wait_for 60 "Ctrl+O did not enter Photos" titled "$main" Photos
+wait_answered POST '/api/v1/thumbnail' 60 || fail "no thumbnail of Photos was fetched"
+wait_drawn "$main"
+before=$(image_of "$main")
+xdotool type --delay 60 "sunset"
+wait_redrawn "$main" "$before" "typing selected nothing"
+xdotool key space
+wait_window '^Sunset\.jpg$' 60 >/dev/null || fail "no preview window"
+wait_answered GET '/api/v1/object/Photos/Sunset\.jpg' 60 || fail "the preview did not fetch the picture"
+wait_drawn
+screenshot preview
+awk '$6 ~ /^\// {print $6}' "/proc/$lumarin_pid/maps" | sort -u >"$work/mapped"
+
+# Each library mapped, its package, and whether the package brings it: named in Depends or
+# Recommends, or a dependency of one named (Depends and Pre-Depends, which every install
+# follows). GIO's modules are the desktop's own choice, loaded whatever the program asks.
+dpkg-deb -f "$deb" Pre-Depends Depends Recommends >"$work/declared"
+python3 - "$work/declared" "$work/mapped" "$prefix" <<'PY' || fail "the package lacks what the program loads"
+import os, re, subprocess, sys
+
+declared, mapped, prefix = sys.argv[1:]
+
+def names(relations):
+    """The package names a relation field lists, alternatives included."""
+    return {re.sub(r"[\s(:].*", "", alternative.strip())
+            for relation in relations.split(",") for alternative in relation.split("|")
+            if alternative.strip()}
+
+named = names(",".join(line.split(":", 1)[1] for line in open(declared) if ":" in line))
+depends, providers = {}, {}
+query = subprocess.run(
+    ["dpkg-query", "-W", "-f=${Package}\t${Pre-Depends},${Depends}\t${Provides}\n"],
+    capture_output=True, text=True, check=True).stdout
+for line in query.splitlines():
+    package, relations, provides = line.split("\t")
+    depends[package] = names(relations)
+    for virtual in names(provides):
+        providers.setdefault(virtual, set()).add(package)
+brought, todo = set(), list(named)
+while todo:
+    package = todo.pop()
+    if package in brought:
+        continue
+    brought.add(package)
+    todo.extend(depends.get(package, ()))
+    todo.extend(providers.get(package, ()))
+
+def forms(path):
+    """The path as the package database may hold it (merged /usr: /lib is /usr/lib)."""
+    found = set()
+    for form in {path, os.path.realpath(path)}:
+        found.add(form)
+        if form.startswith("/usr/"):
+            found.add(form[4:])
+        elif form.startswith("/lib"):
+            found.add("/usr" + form)
+    return found
+
+libraries = [line.strip() for line in open(mapped)
+             if re.search(r"\.so(\.|$)", line) and not line.startswith(prefix + "/")
+             and "/gio/modules/" not in line]
+candidates = sorted(set().union(*(forms(path) for path in libraries)))
+search = subprocess.run(["dpkg-query", "-S"] + candidates, capture_output=True, text=True)
+owners = {}
+for line in search.stdout.splitlines():
+    if "diversion by" in line:
+        continue
+    packages, path = line.split(": ", 1)
+    owners[path] = {package.strip().split(":")[0] for package in packages.split(",")}
+failures = 0
+for path in libraries:
+    packages = set().union(*(owners.get(form, set()) for form in forms(path)))
+    if not packages:
+        print("FAIL: no package holds %s, which the program loaded" % path)
+        failures += 1
+    elif not packages & brought:
+        print("FAIL: the program loaded %s of %s, which the package does not bring"
+              % (path, ", ".join(sorted(packages))))
+        failures += 1
+print("%d libraries loaded, each brought by the package" % len(libraries) if not failures
+      else "%d of %d libraries loaded are not brought by the package" % (failures, len(libraries)))
+sys.exit(1 if failures else 0)
+PY
+list_screenshots
 echo "PASS"
