@@ -4,7 +4,8 @@
 // lists a conversation's files, its links (web and mail only) and its people; every name from
 // the service stays plain text, and a very long one is cut to its label and never widens the
 // window; popovers open whole on the screen by their buttons; dates of today and yesterday
-// are said by name.
+// are said by name; a group's people follow the service when it is opened again, and a user
+// taken out of a group is told so in its chat, whose field then takes no text.
 #include "cellgrab.h"
 #include "hostilenames.h"
 #include "kerlolocal.h"
@@ -75,6 +76,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace ShellTest;
 
 namespace {
@@ -144,7 +147,7 @@ private slots:
     void longNameIsCutToItsLabelsAndNeverWidensTheWindow();
     void popoversOpenWholeOnTheScreenByTheirButtons();
     void groupWindowMakesOneGroupClosesAndCancelsWithEscape();
-    void groupPeopleTakenOutShowInTheOpenChat();
+    void groupPeopleTakenOutShowInTheChat();
     void groupNotMadeIsSaidForWhatHappened_data();
     void groupNotMadeIsSaidForWhatHappened();
 
@@ -1116,7 +1119,7 @@ void TestPeoplePanels::groupWindowMakesOneGroupClosesAndCancelsWithEscape()
     QCOMPARE(hub->groups().size(), groups + 1);
 }
 
-void TestPeoplePanels::groupPeopleTakenOutShowInTheOpenChat()
+void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
 {
     MCManager *hub = MCManager::sharedManager();
     MCGroup *team = nullptr;
@@ -1125,32 +1128,92 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheOpenChat()
             team = group;
     }
     QVERIFY(team);
-    hub->setNotBrowsablePath(team->title());
-    QTRY_VERIFY(team->chatController() && team->chatController()->isVisible());
-    MCChatViewController *chat = team->chatController();
-    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
-    const auto takeOut = [this, team](const QString &email) {
+    const auto open = [hub](MCGroup *group) -> MCChatViewController * {
+        hub->setNotBrowsablePath(group->title());
+        MCChatViewController *chat = group->chatController();
+        return chat && chat->isVisible() ? chat : nullptr;
+    };
+    const auto peopleOf = [](MCChatViewController *chat) -> MCPeopleModel * {
+        auto *panel = chat->rightSplitView()->findChild<MCHipController *>();
+        return panel ? panel->peopleController()->people() : nullptr;
+    };
+    const auto takeOut = [this](const MCGroup *group, const QString &email) {
         return m_server.control("POST", QStringLiteral("/conversations/remove-member"),
-                                {{"email", email}, {"conversation_id", team->identifier()}});
+                                {{"email", email}, {"conversation_id", group->identifier()}});
+    };
+    // The group's people as kerlo-local answered the client, with that status.
+    const auto peopleRead = [this](const MCGroup *group, int status) {
+        const QJsonArray reads = m_server.requestsTo(
+            QStringLiteral("/api/v1/conversations/%1/users").arg(group->identifier()));
+        return std::any_of(reads.begin(), reads.end(), [status](const QJsonValue &read) {
+            return read.toObject().value(QLatin1String("status")).toInt() == status;
+        });
+    };
+    // What the chat says of the user's removal: shown once, or not at all.
+    const QString removed = QStringLiteral("You are no longer a member of this group.");
+    const auto timesSaid = [&removed](MCChatViewController *chat) {
+        int said = 0;
+        for (const QLabel *label : chat->findChildren<QLabel *>())
+            said += label->isVisibleTo(chat) && label->text() == removed ? 1 : 0;
+        return said;
     };
 
-    auto *panel = chat->rightSplitView()->findChild<MCHipController *>();
-    QVERIFY(panel);
-    MCPeopleModel *people = panel->peopleController()->people();
+    MCChatViewController *chat = nullptr;
+    QTRY_VERIFY((chat = open(team)));
+    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
+    MCPeopleModel *people = peopleOf(chat);
+    QVERIFY(people);
     QCOMPARE(people->rowCount(), 2);
+    QCOMPARE(timesSaid(chat), 0);
 
-    // Cal is taken out by the service: Bea's next message carries the group's people without
-    // him, and the header and the People tab follow.
-    QCOMPARE(takeOut(CalEmail), 200);
-    QVERIFY(!m_server.postMessageAs(BeaEmail, team->identifier(), QStringLiteral("Cal left"))
-                 .isEmpty());
+    // Cal is taken out with nothing said in the group: the group opened again reads its
+    // people, and the header and the People tab follow.
+    QCOMPARE(takeOut(team, CalEmail), 200);
+    hub->setNotBrowsablePath(QStringLiteral(""));
+    QTRY_VERIFY(!chat->isVisible());
+    QVERIFY(m_server.clearRequests());
+    QTRY_VERIFY(open(team));
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(team, 200), 20000);
+    QTRY_COMPARE(chat->textFieldDescription()->text(), QStringLiteral("2 people"));
+    QTRY_COMPARE(people->rowCount(), 1);
+    QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
+    QVERIFY(chat->textView()->isEnabled());
+
+    // A group Bea makes with Cal and the user, open while Cal is taken out: Bea's next message
+    // carries the group's people without him, and the header and the People tab follow.
+    QJsonObject started;
+    QCOMPARE(m_bea.post(QStringLiteral("/conversations/start"),
+                        {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}},
+                         {"name", QStringLiteral("Second")}},
+                        &started),
+             200);
+    const qint64 id = started.value(QLatin1String("conversation"))
+                          .toObject()
+                          .value("id")
+                          .toVariant()
+                          .toLongLong();
+    MCGroup *second = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((second = qobject_cast<MCGroup *>(hub->socialEntity(id))), 20000);
+    QVERIFY(m_server.clearRequests());
+    QTRY_VERIFY((chat = open(second)));
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 200), 20000);
+    QTRY_COMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
+    people = peopleOf(chat);
+    QVERIFY(people);
+    QCOMPARE(takeOut(second, CalEmail), 200);
+    QVERIFY(!m_server.postMessageAs(BeaEmail, id, QStringLiteral("Cal left")).isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(chat->textFieldDescription()->text(), QStringLiteral("2 people"),
                               20000);
     QTRY_COMPARE(people->rowCount(), 1);
     QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
 
-    // The user is taken out: a message is not sent, and its row says why.
-    QCOMPARE(takeOut(QString::fromLatin1(DemoEmail)), 200);
+    // The user is taken out of the open group, whose people cannot be read just now: a
+    // message is not sent, and its row says why; the refusal alone tells the chat, which says
+    // so once and takes no more text.
+    QCOMPARE(takeOut(second, QString::fromLatin1(DemoEmail)), 200);
+    QVERIFY(m_server.clearRequests());
+    const QString secondPeople = QStringLiteral("/api/v1/conversations/%1/users").arg(id);
+    QVERIFY(m_server.forceStatus(secondPeople, 503, "{}", -1));
     QTextEdit *field = chat->textView();
     const QString text = QStringLiteral("still here?");
     QTest::keyClicks(field, text);
@@ -1168,11 +1231,41 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheOpenChat()
     QCOMPARE(row->reasonAction()->text(),
              QStringLiteral("You are no longer a member of this conversation"));
     QVERIFY(row->reasonAction()->isVisible());
-    // Its people cannot be read any more: the user has left them, Bea stays in the tab.
-    QTRY_COMPARE_WITH_TIMEOUT(chat->textFieldDescription()->text(), QStringLiteral("1 person"),
-                              20000);
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 503), 20000);
+    QTRY_COMPARE(timesSaid(chat), 1);
+    QVERIFY(!field->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("more"));
+    QVERIFY(field->toPlainText().isEmpty());
+    // The user has left its people, Bea stays in the tab.
+    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
     QCOMPARE(people->rowCount(), 1);
     QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
+    // Opened again, its people are refused to the user: that says nothing more.
+    QVERIFY(m_server.reset());
+    hub->setNotBrowsablePath(QStringLiteral(""));
+    QTRY_VERIFY(!chat->isVisible());
+    QTRY_VERIFY(open(second));
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 404), 20000);
+    QCOMPARE(timesSaid(chat), 1);
+    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
+    QVERIFY(!field->isEnabled());
+
+    // The user is taken out of the first group while another page is shown: opened again, it
+    // reads its people, is refused them, and says so once; its field takes no text.
+    QCOMPARE(takeOut(team, QString::fromLatin1(DemoEmail)), 200);
+    QVERIFY(m_server.clearRequests());
+    QTRY_VERIFY((chat = open(team)));
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(team, 404), 20000);
+    QTRY_COMPARE(timesSaid(chat), 1);
+    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
+    field = chat->textView();
+    QVERIFY(!field->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("anyone?"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->toPlainText().isEmpty());
+    QCOMPARE(m_server.requestsTo(QStringLiteral("/api/v1/conversations/%1").arg(team->identifier()))
+                 .size(),
+             0);
 }
 
 void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened_data()

@@ -20,6 +20,19 @@ void MCGroup::setChatRoom(const MOConversation &room)
     emit chatRoomChanged();
 }
 
+void MCGroup::setUserRemoved()
+{
+    MOConversation room = m_chatRoom;
+    const int before = room.participants().size();
+    room.removeParticipantWithEmail(myEmail());
+    if (room.participants().size() != before)
+        setChatRoom(room);
+    if (m_userRemoved)
+        return;
+    m_userRemoved = true;
+    emit userRemoved();
+}
+
 QString MCGroup::title() const
 {
     return QStringLiteral("%1://%2").arg(m_chatRoom.name()).arg(identifier());

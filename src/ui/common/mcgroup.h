@@ -27,11 +27,20 @@ public:
     // The names of the other members known as people, separated by ", " or by line breaks.
     QString usersNamesOneLine() const { return usersNames(QStringLiteral(", ")); }
     QString usersNamesMultiLine() const { return usersNames(QStringLiteral("\n")); }
+    // The service no longer counts the user among the group's people: it refused to list
+    // them, or refused a message as from a former member. Nothing can be sent here any more.
+    bool isUserRemoved() const { return m_userRemoved; }
+    // Takes the user out of the group's people; userRemoved() is emitted the first time only.
+    void setUserRemoved();
+
+signals:
+    void userRemoved();
 
 private:
     QString usersNames(const QString &separator) const;
 
     MOConversation m_chatRoom;
+    bool m_userRemoved = false;
 };
 
 #endif // MCGROUP_H

@@ -20,6 +20,7 @@
 #include "mcsocialentity.h"
 #include "mcstring.h"
 #include "mcviewchoice.h"
+#include "moconversationsmanager.h"
 #include "moobjectsmanager.h"
 #include "mouserauthenticationmanager.h"
 #include "sharelinks/mcsharelinkscontroller.h"
@@ -162,6 +163,11 @@ void MCAppDelegate::notBrowsableHandler()
     next->setFocus(Qt::OtherFocusReason);
     if (auto *chat = qobject_cast<MCChatViewController *>(next)) {
         chat->setFirstResponder();
+        // The service tells nobody when a group's people change: opening it reads them again.
+        auto *group = qobject_cast<MCGroup *>(chat->entity());
+        MOConversationsManager *conversations = hub->people()->conversationsManager();
+        if (group && conversations)
+            conversations->listUsersForConversationWithIdentifier(group->identifier());
         // Shown now: what it shows is read once the end of the chat is on screen.
         QPointer<MCSocialEntity> shownEntity(chat->entity());
         QMetaObject::invokeMethod(

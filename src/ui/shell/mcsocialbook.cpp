@@ -415,15 +415,9 @@ void MCSocialBook::conversationsManagerDidFailListingUsersForConversation(MOConv
                                                                           const MOError &error)
 {
     // A group that is not the user's any more: the user is no longer among its people.
-    MCSocialEntity *entity = m_socialEntities.value(conversationId);
-    if (!entity || !entity->chatRoom().isGroup() || (error.code() != 403 && error.code() != 404))
-        return;
-    MOConversation room = entity->chatRoom();
-    const int before = room.participants().size();
-    room.removeParticipantWithEmail(
-        MOUserAuthenticationManager::sharedInstance()->account().email());
-    if (room.participants().size() != before)
-        entity->setChatRoom(room);
+    auto *group = qobject_cast<MCGroup *>(m_socialEntities.value(conversationId));
+    if (group && (error.code() == 403 || error.code() == 404))
+        group->setUserRemoved();
 }
 
 void MCSocialBook::conversationsManagerDidFailSendingMessageForConversation(
@@ -433,9 +427,12 @@ void MCSocialBook::conversationsManagerDidFailSendingMessageForConversation(
     if (!entity)
         return;
     entity->didFailSendingMessage(message, MCSocialFailure::reason(error));
+    auto *group = qobject_cast<MCGroup *>(entity);
+    // The service refuses a former member's messages.
+    if (group && error.code() == 403)
+        group->setUserRemoved();
     // A group that refuses a message may have changed its people: they are read again.
-    if (entity->chatRoom().isGroup() && error.code() >= 400 && error.code() < 500 &&
-        m_conversationsManager)
+    if (group && error.code() >= 400 && error.code() < 500 && m_conversationsManager)
         m_conversationsManager->listUsersForConversationWithIdentifier(conversationId);
 }
 

@@ -117,10 +117,12 @@ public:
     void conversationsManagerDidFailDecliningJoinInvitation(MOConversationsManager *,
                                                             const MOJoinInvitation &invitation,
                                                             const MOError &error) override;
-    // A group that is no longer the user's (refused, not found) loses the user from its people.
+    // A group that is no longer the user's (refused, not found) loses the user from its people,
+    // and its chat takes no more messages.
     void conversationsManagerDidFailListingUsersForConversation(MOConversationsManager *,
                                                                 qint64 conversationId,
                                                                 const MOError &error) override;
+    // The message's row says why; a group that refused it (403) is no longer the user's.
     void conversationsManagerDidFailSendingMessageForConversation(MOConversationsManager *,
                                                                   const MOMessage &message,
                                                                   qint64 conversationId,

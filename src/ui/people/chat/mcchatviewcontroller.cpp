@@ -41,6 +41,7 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     , m_roomName(MCChatLabel::elidedLabel(this, 15, true))
     , m_description(MCChatLabel::elidedLabel(this, 11))
     , m_createdAt(MCChatLabel::plainLabel(this, 11))
+    , m_removed(MCChatLabel::plainLabel(this, 11))
     , m_splitView(new QSplitter(Qt::Horizontal, this))
     , m_rightSplitView(new QWidget(m_splitView))
     , m_table(new MCChatTableView(entity->rowsModel(), environment->sharedEmoji()))
@@ -78,6 +79,13 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     chatLayout->setContentsMargins(0, 0, 0, 0);
     chatLayout->setSpacing(0);
     chatLayout->addWidget(m_table, 1);
+    m_removed->setObjectName(QStringLiteral("textFieldRemoved"));
+    m_removed->setTextFormat(Qt::PlainText);
+    m_removed->setWordWrap(true);
+    m_removed->setText(tr("You are no longer a member of this group."));
+    m_removed->setContentsMargins(12, 6, 12, 0);
+    m_removed->hide();
+    chatLayout->addWidget(m_removed);
     auto *field = new QHBoxLayout;
     field->setContentsMargins(8, 6, 8, 8);
     m_buttonEmoticon->setObjectName(QStringLiteral("buttonEmoticon"));
@@ -153,6 +161,8 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     connect(entity, &MCSocialEntity::chatRoomChanged, this, &MCChatViewController::updateHeader);
     if (auto *contact = qobject_cast<MCContact *>(entity))
         connect(contact, &MCContact::userAccountChanged, this, &MCChatViewController::updateHeader);
+    if (auto *group = qobject_cast<MCGroup *>(entity))
+        connect(group, &MCGroup::userRemoved, this, &MCChatViewController::updateHeader);
     updateHeader();
 }
 
@@ -180,8 +190,13 @@ void MCChatViewController::updateHeader()
         m_imageViewStatus->setPixmap(dot);
         m_imageViewStatus->setToolTip(contact->onlineStatus() != 0 ? tr("Online") : tr("Offline"));
     }
-    // A contact without a conversation has nowhere to send to.
-    m_textView->setEnabled(m_entity->identifier() > 0);
+    // A contact without a conversation has nowhere to send to, nor a group the user was taken
+    // out of.
+    auto *group = qobject_cast<MCGroup *>(m_entity.data());
+    const bool removed = group && group->isUserRemoved();
+    m_removed->setVisible(removed);
+    m_textView->setEnabled(m_entity->identifier() > 0 && !removed);
+    m_buttonEmoticon->setEnabled(!removed);
 }
 
 QString MCChatViewController::senderNameOf(const MCChatEntry *entry) const
@@ -288,7 +303,7 @@ void MCChatViewController::setFirstResponder()
 void MCChatViewController::sendMessage()
 {
     const QString text = m_textView->toPlainText();
-    if (text.isEmpty() || !m_entity || m_entity->identifier() <= 0)
+    if (text.isEmpty() || !m_entity || m_entity->identifier() <= 0 || !m_textView->isEnabled())
         return;
     MOMessage message;
     message.setBody(m_environment->sharedEmoji().unemojify(text));

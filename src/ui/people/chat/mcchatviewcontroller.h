@@ -49,6 +49,8 @@ public:
     MCElidedLabel *textFieldRoomName() const { return m_roomName; }
     MCElidedLabel *textFieldDescription() const { return m_description; }
     QLabel *textFieldCreatedAt() const { return m_createdAt; }
+    // Over the message field, shown once the user is no longer in the group.
+    QLabel *textFieldRemoved() const { return m_removed; }
     QSplitter *splitView() const { return m_splitView; }
     // The right pane, where the side panel goes.
     QWidget *rightSplitView() const { return m_rightSplitView; }
@@ -106,6 +108,7 @@ private:
     MCElidedLabel *m_roomName;
     MCElidedLabel *m_description;
     QLabel *m_createdAt;
+    QLabel *m_removed;
     QSplitter *m_splitView;
     QWidget *m_rightSplitView;
     MCChatTableView *m_table;
