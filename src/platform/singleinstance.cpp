@@ -30,15 +30,19 @@ const quint32 MaxMessageSize = 1024 * 1024;
 const int ConnectionTimeoutMs = 5000;
 const char Acknowledgement = '\x01';
 
-// Makes every missing component of path with mode 0700 and restricts the last one.
+// Makes every missing component of path with mode 0700 and restricts the last one, which must
+// be writable: the application leaves such a folder alone otherwise, and so does the lock.
 QString makePrivateFolder(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
     if (!QDir().mkpath(clean))
         return QStringLiteral("cannot create %1").arg(clean);
-    if (::chmod(QFile::encodeName(clean).constData(), S_IRWXU) != 0)
+    const QByteArray encoded = QFile::encodeName(clean);
+    if (::chmod(encoded.constData(), S_IRWXU) != 0)
         return QStringLiteral("cannot restrict %1: %2")
             .arg(clean, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::access(encoded.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1 is not writable").arg(clean);
     return QString();
 }
 
