@@ -322,6 +322,12 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     QVERIFY(consolidated);
     QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
     QVERIFY(uploadsTo(remote).isEmpty());
+    // The copy as it was: nothing of this case is left to be taken for an edit once the other
+    // file goes.
+    QVERIFY(writeFile(beside, "on the service"));
+    QCOMPARE(
+        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
+        0);
 }
 
 void TestLocalCopies::verifiedHashIsIndexed()
