@@ -132,7 +132,7 @@ void MOApplication::setup()
                    .arg(failure,
                         d->supportPath.isEmpty() ? QStringLiteral("no folder") : d->supportPath);
         app->useSessionFolder(d->supportPath);
-        const QString folder = path.isEmpty() ? QStringLiteral("for your data") : path;
+        const QString folder = path.isEmpty() ? QStringLiteral("of this program") : path;
         app->reportLostAtStart(
             QStringLiteral("The data folder %1 cannot be made private to you and writable (%2): "
                            "nothing is kept in it. Settings and queued transfers are kept only "
