@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -65,6 +66,8 @@ public:
     std::unique_ptr<TolvoAppBridge> bridge;
     bool firstTime = true;
     QString supportPath;
+    // This session's folder when the support folder cannot be used.
+    std::unique_ptr<QTemporaryDir> sessionFolder;
     MODelegatePointer<MOApplicationDelegate> delegate;
     std::unique_ptr<MMacAuthStore> authStore;
     std::unique_ptr<MCocoaFileOpener> fileOpener;
@@ -116,11 +119,29 @@ void MOApplication::setup()
         d->supportPath = QDir::cleanPath(path);
         app->setSupportPath(d->supportPath);
     } else {
-        // The core then keeps its queue and configuration in memory only.
-        qCCritical(lcModel,
-                   "Cannot make support directory. Your application is likely to crash without "
-                   "such directory. Please check your configuration.");
-        qCCritical(lcModel, "Support directory: %s", qPrintable(failure));
+        // Others may read or plant files in a folder that is not private: nothing goes there.
+        // The stores stay in memory, and opened files in a folder of this session's own
+        // (mkdtemp makes it 0700), removed when the program quits.
+        d->sessionFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumarin-XXXXXX"));
+        if (d->sessionFolder->isValid())
+            d->supportPath = d->sessionFolder->path();
+        qCCritical(lcModel).noquote()
+            << QStringLiteral("The support folder cannot be used (%1): keeping settings and "
+                              "transfers in memory, files in %2")
+                   .arg(failure,
+                        d->supportPath.isEmpty() ? QStringLiteral("no folder") : d->supportPath);
+        app->useSessionFolder(d->supportPath);
+        const QString folder = path.isEmpty() ? QStringLiteral("of this program") : path;
+        app->reportLostAtStart(
+            QStringLiteral("The data folder %1 cannot be made private to you and writable (%2): "
+                           "nothing is kept in it. Settings and queued transfers are kept only "
+                           "until the program quits, and opened files in a temporary folder that "
+                           "goes with it; at every start, where the list of changes to your files "
+                           "was last read is lost, so every folder is listed afresh. Make the "
+                           "folder writable and yours (for example: sudo chown -R \"$USER\" %1), "
+                           "or remove it, and start the program again.")
+                .arg(folder, failure));
     }
 
     if (!MAuthStore::instance()) {

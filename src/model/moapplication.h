@@ -28,8 +28,9 @@ public:
     // Once per process: creates the support folder (with its parents, mode 0700), hands it to
     // the core, installs the platform's credential store and file opener unless others are
     // installed, then initialises the core. Every configuration value must be set before.
-    // A support folder that cannot be made is reported (a critical log line naming it and
-    // the reason) and the core runs without one. Later calls do nothing.
+    // A support folder that cannot be made private to the user and writable is left alone:
+    // the core keeps its settings and queue in memory and its files in a private folder of
+    // this session, removed with it, and lostAtStart() says so. Later calls do nothing.
     void setup();
     // Starts the connectivity checks; the delegate's applicationDidFinishSetup follows once
     // the service has been reached.
@@ -41,11 +42,13 @@ public:
     // process must end right after.
     void shutdownNow();
 
-    // The support folder: the user's data location (XDG_DATA_HOME) plus the application
-    // name; empty before setup() and when it could not be made.
+    // Where the program keeps its files: the support folder, the user's data location
+    // (XDG_DATA_HOME) plus the application name, or this session's private folder when that
+    // cannot be used; empty before setup() and when neither could be made.
     QString supportPath() const;
     // What setup() could not keep of the last run because a store in the support folder was
-    // damaged (it was set aside), a sentence for the user each; empty when nothing was lost.
+    // damaged (it was set aside) or the folder cannot be used, a sentence for the user each;
+    // empty when nothing was lost.
     QStringList lostAtStart() const;
 
     // 32 lower-case hexadecimal digits that identify this machine for this application.

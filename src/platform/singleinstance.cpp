@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -29,35 +30,56 @@ const quint32 MaxMessageSize = 1024 * 1024;
 const int ConnectionTimeoutMs = 5000;
 const char Acknowledgement = '\x01';
 
-// Makes every missing component of path with mode 0700 and restricts the last one.
+// Makes every missing component of path with mode 0700 and restricts the last one, which must
+// be writable: the application leaves such a folder alone otherwise, and so does the lock.
 QString makePrivateFolder(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
     if (!QDir().mkpath(clean))
         return QStringLiteral("cannot create %1").arg(clean);
-    if (::chmod(QFile::encodeName(clean).constData(), S_IRWXU) != 0)
+    const QByteArray encoded = QFile::encodeName(clean);
+    if (::chmod(encoded.constData(), S_IRWXU) != 0)
         return QStringLiteral("cannot restrict %1: %2")
             .arg(clean, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::access(encoded.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1 is not writable").arg(clean);
     return QString();
 }
 
-// Where the socket of the instance guarding folder may be: the private runtime folder first,
-// then the support folder itself. A socket path has to fit into sockaddr_un.
-QStringList socketCandidates(const QString &folder)
+// The name of a file of the instance guarding folder outside it ("lumarin-<hash>.<suffix>").
+QString nameFor(const QString &folder, const char *suffix)
 {
     const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(folder)),
                                                      QCryptographicHash::Sha1)
                                 .toHex()
                                 .left(16);
-    const QString name = QStringLiteral("lumarin-%1.socket").arg(QString::fromLatin1(hash));
+    return QStringLiteral("lumarin-%1.%2")
+        .arg(QString::fromLatin1(hash), QString::fromLatin1(suffix));
+}
+
+// The user's private runtime folder (made 0700 under /tmp when the session names none);
+// empty when there is none.
+QString privateRuntimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QString() : QDir::cleanPath(runtime);
+}
+
+// Where the socket of the instance guarding folder may be: the private runtime folder first,
+// then fallback (the support folder itself, when private). A socket path has to fit into
+// sockaddr_un.
+QStringList socketCandidates(const QString &folder, const QString &fallback)
+{
+    const QString name = nameFor(folder, "socket");
     QStringList candidates;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         candidates.append(QDir::cleanPath(runtime) + QLatin1Char('/') + name);
-    candidates.append(QDir::cleanPath(folder) + QLatin1Char('/') + name);
+    if (!fallback.isEmpty())
+        candidates.append(fallback + QLatin1Char('/') + name);
     QStringList fitting;
     for (const QString &candidate : qAsConst(candidates)) {
-        if (QFile::encodeName(candidate).size() < 100)
+        if (QFile::encodeName(candidate).size() < 100 && !fitting.contains(candidate))
             fitting.append(candidate);
     }
     return fitting;
@@ -118,6 +140,9 @@ class SingleInstancePrivate
 public:
     SingleInstance *q;
     QString folder;
+    // Where the lock and, failing the runtime folder, the socket go: the support folder, or
+    // the private runtime folder when the support folder cannot be made private.
+    QString home;
     QString lockPath;
     std::unique_ptr<QLockFile> lock;
     QLocalServer *server = nullptr;
@@ -154,10 +179,20 @@ SingleInstance::~SingleInstance()
 SingleInstance::Result SingleInstance::start(const QStringList &arguments)
 {
     Q_ASSERT(!d->lock);
+    d->home = d->folder;
     const QString failure = makePrivateFolder(d->folder);
     if (!failure.isEmpty()) {
-        d->error = failure;
-        return Failed;
+        // The program runs without the folder then (the application says so): the lock must
+        // not wait on a folder it cannot write, nor sit where others could plant one.
+        d->home = privateRuntimeFolder();
+        if (d->home.isEmpty()) {
+            d->error = failure + QStringLiteral(", and there is no private runtime folder");
+            return Failed;
+        }
+        d->lockPath = d->home + QLatin1Char('/') + nameFor(d->folder, "lock");
+        qCWarning(lcSingleInstance).noquote()
+            << QStringLiteral("The support folder cannot be used (%1): locking %2")
+                   .arg(failure, d->lockPath);
     }
     d->lock = std::make_unique<QLockFile>(d->lockPath);
     // The lock is never refreshed while we run, so only a dead holder makes it stale.
@@ -188,7 +223,7 @@ SingleInstance::Result SingleInstance::start(const QStringList &arguments)
 SingleInstance::Result SingleInstancePrivate::becomePrimary()
 {
     primary = true;
-    const QStringList candidates = socketCandidates(folder);
+    const QStringList candidates = socketCandidates(folder, home);
     server = new QLocalServer(q);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     for (const QString &candidate : candidates) {
@@ -211,7 +246,7 @@ SingleInstance::Result SingleInstancePrivate::forward(const QStringList &argumen
 {
     const QByteArray message = encodeArguments(arguments);
     const QDeadlineTimer deadline(forwardTimeoutMs);
-    const QStringList candidates = socketCandidates(folder);
+    const QStringList candidates = socketCandidates(folder, home);
     for (;;) {
         for (const QString &candidate : candidates) {
             if (sendTo(candidate, message, deadline)) {

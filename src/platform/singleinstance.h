@@ -24,8 +24,11 @@ class SingleInstancePrivate;
 // parent: start() waits for the lock instead (up to 10 s, see setRelaunchWaitMs()) and becomes
 // the primary.
 //
-// The support folder is made (mode 0700) when missing. Everything runs on the thread that owns
-// the object; start() blocks for at most a few seconds while it forwards or waits.
+// The support folder is made (mode 0700) when missing. One that cannot be made private to the
+// user (a read-only mount, an immutable folder, another user's) is left alone: the lock goes to
+// the user's private runtime folder instead, named after the support folder, so that launches
+// still find each other. Everything runs on the thread that owns the object; start() blocks
+// for at most a few seconds while it forwards or waits.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -33,8 +36,9 @@ public:
     enum Result {
         Primary,   // this process holds the lock and listens; go on starting
         Forwarded, // the arguments reached the running instance; exit with status 0
-        Failed     // neither: the lock is held but the holder does not answer, or the folder
-                   // cannot be made; errorString() says why; exit with a non-zero status
+        Failed     // neither: the lock is held but the holder does not answer, or no
+                   // private place for the lock is left; errorString() says why; exit with
+                   // a non-zero status
     };
     Q_ENUM(Result)
 

@@ -1,4 +1,5 @@
 #include "kerlolocal.h"
+#include "logcapture.h"
 #include "mabstractfileopener.h"
 #include "mobjectsender.h"
 #include "mobjectsmanager.h"
@@ -12,6 +13,9 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,8 @@ private slots:
     void editSavedDuringUploadIsUploadedToo();
     void editWhileStoppedIsUploadedAtStart();
     void editDuringADeleteIsNotSentBack();
+    void linkInPlaceOfACopyIsNotUploaded_data();
+    void linkInPlaceOfACopyIsNotUploaded();
     void verifiedHashIsIndexed();
     void unlistedObjectIsListedOnce();
     void userFilesMoveIntoTheCache();
@@ -78,6 +84,7 @@ private:
 
 void TestLocalCopies::initTestCase()
 {
+    LogCapture::install();
     MAbstractFileOpener::setInstance(&opener);
     TolvoApp::instance()->setCacheEnabled(true);
     QVERIFY(core.start());
@@ -264,6 +271,63 @@ void TestLocalCopies::editDuringADeleteIsNotSentBack()
     QCOMPARE(uploadsTo(kept).first().queryItemValue("final_hash"), md5Hex("kept and edited"));
     // Saved long after the first one: had that save been sent, it would have gone up first.
     QVERIFY(uploadsTo(remote).isEmpty());
+}
+
+void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
+{
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("symbolic link") << false;
+    QTest::newRow("hard link") << true;
+}
+
+void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
+{
+    // A copy replaced by a link to another of the user's files is no edit of it: the other
+    // file's bytes must not go up over the remote file. The refusal is said once.
+    QFETCH(bool, hard);
+    const QString remote =
+        hard ? QStringLiteral("/Notes/hard.txt") : QStringLiteral("/Notes/symbolic.txt");
+    QVERIFY(!server.seedFile(demoEmail, remote, "on the service").isEmpty());
+    MObjectsVirtualFileSystem *cache = manager->findChild<MObjectsVirtualFileSystem *>();
+    const QString local = openCopy(remote);
+    QVERIFY(!local.isEmpty());
+    // On the cache's disk, as a hard link needs.
+    QTemporaryDir elsewhere(QFileInfo(cache->fileSystemPath()).path() +
+                            QStringLiteral("/elsewhere-XXXXXX"));
+    QVERIFY(elsewhere.isValid());
+    const QString other = elsewhere.filePath(QStringLiteral("private.txt"));
+    QVERIFY(writeFile(other, "another file of the user's"));
+    const auto said = [&local] {
+        int count = 0;
+        for (const QString &message : LogCapture::messages())
+            count += message.contains(QLatin1String("not uploading")) && message.contains(local);
+        return count;
+    };
+
+    // Put in the copy's place in one step, as an editor saves.
+    const QString beside = local + QStringLiteral(".new");
+    QVERIFY(hard ? ::link(QFile::encodeName(other).constData(),
+                          QFile::encodeName(beside).constData()) == 0
+                 : QFile::link(other, beside));
+    QCOMPARE(
+        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
+        0);
+    QTRY_VERIFY_WITH_TIMEOUT(said() > 0, 20000);
+    // The other file changes, and the copy is looked at again: nothing more to say.
+    QVERIFY(writeFile(other, "another file of the user's, edited"));
+    cache->recheckObject(local);
+    QCOMPARE(said(), 1);
+    bool consolidated = false;
+    QVERIFY(cache->containsObject(remote, &consolidated));
+    QVERIFY(consolidated);
+    QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
+    QVERIFY(uploadsTo(remote).isEmpty());
+    // The copy as it was: nothing of this case is left to be taken for an edit once the other
+    // file goes.
+    QVERIFY(writeFile(beside, "on the service"));
+    QCOMPARE(
+        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
+        0);
 }
 
 void TestLocalCopies::verifiedHashIsIndexed()

@@ -13,6 +13,7 @@ constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | 
                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 // A set-up whose support folder cannot be made: XDG_DATA_HOME lies below a regular file.
+// Prints whether its files went to a private folder elsewhere, and what the user is told.
 int runCase(const QString &name, const QStringList &arguments)
 {
     if (name != QLatin1String("unmakeable"))
@@ -25,8 +26,11 @@ int runCase(const QString &name, const QStringList &arguments)
     application->setOAuth2ClientID(QString(64, QLatin1Char('a')));
     application->setOAuth2ClientSecret(QString(64, QLatin1Char('b')));
     application->setup();
-    printf("initialized=%d support=[%s]\n", application->isInitialized(),
-           qPrintable(application->supportPath()));
+    const QFileInfo files(application->supportPath());
+    printf("initialized=%d private=%d lost=[%s]\n", application->isInitialized(),
+           files.isDir() && (files.permissions() & ~OwnerOnly) == QFile::Permissions() &&
+               !files.filePath().startsWith(arguments.value(0)),
+           qPrintable(application->lostAtStart().join(QLatin1Char('|'))));
     return 0;
 }
 
@@ -104,12 +108,13 @@ private slots:
         blocker.close();
         const auto result = Subprocess::run("unmakeable", {blocker.fileName()});
         QVERIFY2(!result.crashed && result.exitCode == 0, result.standardError);
-        QVERIFY2(result.standardError.contains(
-                     "Cannot make support directory. Your application is likely to crash without "
-                     "such directory. Please check your configuration."),
-                 result.standardError);
-        QVERIFY2(result.standardError.contains("is not a folder"), result.standardError);
-        QVERIFY2(result.standardOutput.contains("initialized=1 support=[]"), result.standardOutput);
+        // Its files go to a private folder of the session's own, and the user is told.
+        QVERIFY2(result.standardOutput.contains("initialized=1 private=1 lost=[The data folder " +
+                                                scratch.filePath("file/share/").toUtf8()),
+                 result.standardOutput);
+        QVERIFY2(result.standardOutput.contains(" cannot be made private to you and writable (" +
+                                                blocker.fileName().toUtf8() + " is not a folder)"),
+                 result.standardOutput);
     }
 
     void shutdownReachesTheDelegate()

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -101,6 +102,7 @@ private slots:
     void onlyOneOfConcurrentLaunchesIsPrimary();
     void deadInstanceIsTakenOver();
     void relaunchWaitsForTheQuittingInstance();
+    void folderThatCannotBeMadePrivateIsLeftAlone();
 
 private:
     QProcess *launch(const QString &report, int expected, const QStringList &extra = {});
@@ -236,6 +238,35 @@ void TestSingleInstance::deadInstanceIsTakenOver()
     QLocalSocket socket;
     socket.connectToServer(successor.serverName());
     QVERIFY(socket.waitForConnected(5000));
+}
+
+void TestSingleInstance::folderThatCannotBeMadePrivateIsLeftAlone()
+{
+    // A read-only file system in the folder's place: not even root may restrict it. The lock
+    // goes to the private runtime folder, and a later launch still finds the instance.
+    QVERIFY(QDir().mkpath(m_folder));
+    const QByteArray folder = QFile::encodeName(m_folder);
+    if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                "size=64k,mode=0755") != 0)
+        QSKIP("Mounting a read-only file system needs privileges this run does not have");
+    const std::unique_ptr<const char, void (*)(const char *)> unmount(
+        folder.constData(), [](const char *path) { ::umount2(path, MNT_DETACH); });
+
+    SingleInstance primary(m_folder);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    QCOMPARE(primary.start(QCoreApplication::arguments()), SingleInstance::Primary);
+    QVERIFY(QFileInfo::exists(primary.lockFilePath()));
+    QVERIFY2(!primary.lockFilePath().startsWith(m_folder), qPrintable(primary.lockFilePath()));
+    QVERIFY(!primary.serverName().startsWith(m_folder));
+
+    const QString report = m_dir->filePath(QStringLiteral("later"));
+    QProcess *second = launch(report, 0, {QStringLiteral("kerlo://thirdpartyproviders")});
+    QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 30000);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(reportLines(report).value(0), QStringLiteral("Forwarded"));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QCOMPARE(received.at(0).at(0).toStringList().last(),
+             QStringLiteral("kerlo://thirdpartyproviders"));
 }
 
 void TestSingleInstance::relaunchWaitsForTheQuittingInstance()

@@ -39,6 +39,12 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace ShellTest;
 
@@ -46,6 +52,13 @@ namespace {
 
 const char ApiRootVariable[] = "LUMARIN_TEST_API_ROOT";
 const char RelaunchOutVariable[] = "LUMARIN_TEST_RELAUNCH_OUT";
+
+// Runs what it holds when it goes.
+struct Undo
+{
+    std::function<void()> action;
+    ~Undo() { action(); }
+};
 
 QString apiRoot()
 {
@@ -350,6 +363,57 @@ int scenarioDamagedStores(const QStringList &arguments)
     return shell.alerts.alerts().size() == 1 ? 0 : 7;
 }
 
+// Starts as main() does, on a data folder the parent made one that cannot be made private:
+// the window comes up and says once what that costs, in a text that contains each pattern;
+// the session goes on. The folder its files went to instead is written to the report file.
+int scenarioUnusableFolder(const QStringList &arguments)
+{
+    SingleInstance instance(qEnvironmentVariable("XDG_DATA_HOME") +
+                            QStringLiteral("/LumarinTests"));
+    if (instance.start(QCoreApplication::arguments()) != SingleInstance::Primary)
+        return 10;
+    Shell shell;
+    shell.singleInstance = &instance;
+    shell.launch(apiRoot());
+    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 20000))
+        return 2;
+    if (!shell.delegate()->mainWindow()->isVisible())
+        return 3;
+    const Alert alert = shell.alerts.pendingAlert();
+    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
+                qPrintable(alert.informativeText));
+    std::fflush(stdout);
+    if (alert.messageText != QLatin1String("Some saved data could not be read"))
+        return 4;
+    for (const QString &pattern : arguments.mid(1)) {
+        if (!alert.informativeText.contains(QRegularExpression(pattern)))
+            return 4;
+    }
+    shell.alerts.answer(0);
+    const auto signedIn = [&] {
+        return shell.delegate()->firstObjectsFetchDone();
+    };
+    if (!QTest::qWaitFor([&] { return shell.delegate()->loginController() || signedIn(); }, 30000))
+        return 5;
+    if (!signedIn() && (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
+                                                   QString::fromLatin1(DemoPassword)) ||
+                        !shell.waitForSession()))
+        return 5;
+    // Private to this user, and not the data folder.
+    const QFileInfo files(MOApplication::sharedInstance()->supportPath());
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!files.isDir() ||
+        (files.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != owner ||
+        files.filePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")))
+        return 6;
+    if (!writeFile(arguments.value(0),
+                   QFile::encodeName(MCManager::sharedManager()->templatesPath())))
+        return 6;
+    if (!quit(shell))
+        return 7;
+    return shell.alerts.alerts().size() == 1 ? 0 : 8;
+}
+
 int runScenarioMain(const QString &name, const QStringList &arguments)
 {
     if (name == QLatin1String("signin"))
@@ -376,6 +440,8 @@ int runScenarioMain(const QString &name, const QStringList &arguments)
         return scenarioWaitingTransfers(arguments.value(0), arguments.mid(1));
     if (name == QLatin1String("damagedstores"))
         return scenarioDamagedStores(arguments);
+    if (name == QLatin1String("unusablefolder"))
+        return scenarioUnusableFolder(arguments);
     return 100;
 }
 
@@ -395,6 +461,8 @@ private slots:
     void quitWhileADroppedFolderIsReadQueuesItWhole();
     void damagedStoresAreSetAsideAndSaidOnce_data();
     void damagedStoresAreSetAsideAndSaidOnce();
+    void unusableDataFolderIsLeftAloneAndSaidAtEveryStart_data();
+    void unusableDataFolderIsLeftAloneAndSaidAtEveryStart();
     // After the damaged stores: it starts from an empty queue.
     void waitingTransfersAreShownWithWhyAndCancelled();
     void signOutEmptiesDefaultsAndRelaunchesWithArgumentsIntact();
@@ -669,6 +737,86 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
     }
     // The next start has nothing more to say.
     QCOMPARE(runScenario(QStringLiteral("damagedstores"), {QStringLiteral("again")}), 0);
+}
+
+void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart_data()
+{
+    QTest::addColumn<QString>("place");
+    // Neither may be restricted, not even by root.
+    QTest::newRow("read-only mount") << "read-only";
+    QTest::newRow("immutable") << "immutable";
+}
+
+void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
+{
+    QFETCH(QString, place);
+    const QString support = root() + QStringLiteral("/data/LumarinTests");
+    QVERIFY(QDir().mkpath(support));
+    const QByteArray folder = QFile::encodeName(support);
+    std::function<void()> restore;
+    if (place == "read-only") {
+        if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                    "size=64k,mode=0755") != 0)
+            QSKIP("Mounting a read-only file system needs privileges this run does not have");
+        restore = [folder] {
+            ::umount2(folder.constData(), MNT_DETACH);
+        };
+    } else {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!set)
+            QSKIP("Making a folder immutable needs privileges and a file system this run lacks");
+        restore = [folder] {
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        };
+    }
+    const Undo undo{restore};
+    // What the folder holds, as the program found it.
+    const auto contents = [&support] {
+        QStringList found;
+        QDirIterator it(support,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            found.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) +
+                         QLatin1Char(' ') +
+                         QString::number(info.lastModified().toMSecsSinceEpoch()));
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList before = contents();
+    const QStringList said = {
+        QStringLiteral("The data folder %1 cannot be made private to you and writable "
+                       "\\(cannot restrict %1: [^)]+\\): nothing is kept in it\\.")
+            .arg(QRegularExpression::escape(support)),
+        QStringLiteral("Settings and queued transfers are kept only until the program quits"),
+        QStringLiteral("Make the folder writable and yours .* or remove it"),
+    };
+    const QString report = root() + QStringLiteral("/unusable-folder");
+    for (int start = 0; start < 2; ++start) {
+        QFile::remove(report);
+        QCOMPARE(runScenario(QStringLiteral("unusablefolder"), QStringList(report) + said), 0);
+        // Its files went to a folder of the session's own, private, and gone with it.
+        QFile written(report);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString templates = QFile::decodeName(written.readAll());
+        QVERIFY2(!templates.isEmpty() && !templates.startsWith(support), qPrintable(templates));
+        QVERIFY2(!QFileInfo::exists(templates), qPrintable(templates));
+        QCOMPARE(contents(), before);
+    }
 }
 
 void TestShellLifecycle::waitingTransfersAreShownWithWhyAndCancelled()

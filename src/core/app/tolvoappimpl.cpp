@@ -239,7 +239,7 @@ void TolvoAppImpl::init()
 {
     Q_D(TolvoAppImpl);
     if (supportPath().isEmpty())
-        qCWarning(lcCoreApp, "Cannot continue without an application support path.");
+        qCWarning(lcCoreApp, "No application support path: nothing outlives this process.");
     if (mainIdentifier().isEmpty())
         qFatal("Cannot continue without a main identifier.");
     if (baseAPIURL().isEmpty())

@@ -4,6 +4,7 @@
 #include "mfsinode.h"
 #include "mobjectsvirtualfilesystem.h"
 
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
@@ -98,6 +99,8 @@ public:
     // "/" + key, cleaned.
     QStringList stagingObjects;
     QSet<QString> excludedPaths;
+    // Keys whose file is a link, with the inode last refused there: a refusal is said once.
+    QHash<QString, quint64> refusedLinks;
     QMap<int, QString> missingFileTimers;
     QMap<int, QString> fileChangeTimers;
     QMap<int, QString> directoryChangeTimers;

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool holdsFiles(const QString &folder)
@@ -68,11 +70,27 @@ void MObjectsVirtualFileSystemPrivate::fileChangedLocked(const QString &path, bo
         qCDebug(lcCoreCache) << "[MObjectsVFS : Debug] Is bundle: skipping" << local;
         return;
     }
-    if (info.isSymLink()) {
-        qCDebug(lcCoreCache) << "[MObjectsVFS : Debug] Is symlink: skipping" << local;
+    const QString key = shadowPath(local);
+    // A link's bytes are another file's, not an edit of this one: a symbolic link points at
+    // it, a second hard link is it. Neither is sent over the remote file.
+    struct stat status;
+    if (::lstat(QFile::encodeName(local).constData(), &status) != 0)
+        return;
+    const bool symbolic = S_ISLNK(status.st_mode);
+    if (symbolic || status.st_nlink > 1) {
+        const quint64 inode = status.st_ino;
+        if (refusedLinks.value(key) != inode) {
+            refusedLinks.insert(key, inode);
+            if (symbolic)
+                qCWarning(lcCoreCache)
+                    << "[MObjectsVFS : Warning] Is a symbolic link: not uploading" << local;
+            else
+                qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Has" << quint64(status.st_nlink)
+                                       << "links: not uploading" << local;
+        }
         return;
     }
-    const QString key = shadowPath(local);
+    refusedLinks.remove(key);
     if (isExcludedLocked(key)) {
         qCDebug(lcCoreCache) << "[MObjectsVFS : Debug] Path is excluded: skipping" << local;
         return;

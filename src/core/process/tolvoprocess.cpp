@@ -180,6 +180,23 @@ void TolvoProcess::setSupportPath(const QString &path)
     initConfig();
 }
 
+void TolvoProcess::useSessionFolder(const QString &sessionFolder)
+{
+    Q_D(TolvoProcess);
+    Q_ASSERT(d->supportPath.isEmpty());
+    d->sessionFolder = sessionFolder.isEmpty() ? QString() : QDir::cleanPath(sessionFolder);
+    if (!d->sessionFolder.isEmpty()) {
+        if (d->cachePath.isEmpty())
+            d->cachePath = d->sessionFolder + QDir::separator() + QStringLiteral("cache");
+        if (d->tempPath.isEmpty())
+            d->tempPath = d->sessionFolder + QDir::separator() + QStringLiteral("temp");
+    }
+    configThread = QThread::currentThread();
+    QSqlError error;
+    if (d->openConfig(QString(), &error) != TolvoProcessPrivate::ConfigState::Ready)
+        qFatal("Cannot setup configuration database: %s", qPrintable(error.text()));
+}
+
 QString TolvoProcess::cachePath() const
 {
     return d_func()->cachePath;
@@ -192,7 +209,9 @@ void TolvoProcess::setCachePath(const QString &path)
 QString TolvoProcess::tempPath() const
 {
     Q_D(const TolvoProcess);
-    Q_ASSERT(!d_func()->supportPath.isEmpty());
+    // Never the current folder.
+    if (d->tempPath.isEmpty())
+        return QString();
     QDir dir(d->tempPath);
     if (!dir.exists())
         QDir().mkdir(d->tempPath);
@@ -215,12 +234,16 @@ static QString createdSupportSubfolder(const QString &supportPath, const QString
 
 QString TolvoProcess::thumbnailsPath() const
 {
-    return createdSupportSubfolder(d_func()->supportPath, QStringLiteral("thumbnails"));
+    Q_D(const TolvoProcess);
+    return createdSupportSubfolder(d->supportPath.isEmpty() ? d->sessionFolder : d->supportPath,
+                                   QStringLiteral("thumbnails"));
 }
 
 QString TolvoProcess::avatarsPath() const
 {
-    return createdSupportSubfolder(d_func()->supportPath, QStringLiteral("avatars"));
+    Q_D(const TolvoProcess);
+    return createdSupportSubfolder(d->supportPath.isEmpty() ? d->sessionFolder : d->supportPath,
+                                   QStringLiteral("avatars"));
 }
 
 QUrl TolvoProcess::baseAPIURL() const

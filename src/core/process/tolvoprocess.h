@@ -40,12 +40,19 @@ public:
     // set, takes the single-instance lock of the folder and opens its config.db.
     void setSupportPath(const QString &path);
 
+    // For a process whose support folder cannot be used: settings in memory, and the cache's
+    // and temporary files under sessionFolder (private to the user, gone with the process);
+    // nothing is kept under the support folder. Call instead of setSupportPath(). An empty
+    // sessionFolder leaves no folder for files.
+    void useSessionFolder(const QString &sessionFolder);
+
     QString cachePath() const;
     void setCachePath(const QString &path);
-    // Creates the folder when missing (its parent must exist).
+    // Creates the folder when missing (its parent must exist); empty when none was set.
     QString tempPath() const;
     void setTempPath(const QString &path);
-    // Empty without a support path; otherwise created with its parents when missing.
+    // Empty without a support path or a session folder; otherwise created with its parents
+    // when missing.
     QString thumbnailsPath() const;
     QString avatarsPath() const;
 

@@ -28,6 +28,7 @@ public:
     TolvoProcess *q_ptr;
     QString mainIdentifier;
     QString supportPath;
+    QString sessionFolder;
     QString cachePath;
     QString tempPath;
     QUrl baseAPIURL;
