@@ -117,7 +117,9 @@ struct LocalServer::Private
         , avatarApi(auth, accounts, options.dataPath, serverUrl)
         , socialControl(accounts, contactsApi, collaborationsApi, conversationsApi, socialReplies)
         , socialSeed(accounts, contacts, conversations)
-    {}
+    {
+        objects.setChunksReleased([this](const QStringList &hashes) { uploads.release(hashes); });
+    }
 
     void handle(const httplib::Request &request, httplib::Response &response);
     // The HTTP layer answers a Range header it cannot parse with a bare 416 before any

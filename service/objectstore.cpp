@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -154,13 +155,31 @@ ObjectStore::UserObjects *ObjectStore::objectsOf(qint64 userId, StoreError *erro
     return users.emplace(userId, std::move(user)).first->second.get();
 }
 
+bool ObjectStore::writeChunks(qint64 userId, const BuiltOf &placed)
+{
+    int next = 0;
+    return database.execMany(QStringLiteral("INSERT OR IGNORE INTO file_chunks(user_id, "
+                                            "file_hash, chunk_hash) VALUES(?, ?, ?)"),
+                             [&](QVariantList *values) {
+                                 if (next >= placed.chunks.size())
+                                     return false;
+                                 *values = {userId, placed.hash, placed.chunks.at(next++)};
+                                 return true;
+                             });
+}
+
 bool ObjectStore::writeChanges(qint64 userId, UserObjects &user, qint64 growth,
-                               const std::vector<QJsonObject> &entries)
+                               const std::vector<QJsonObject> &entries, const BuiltOf &placed,
+                               QStringList *released)
 {
     // Only the last state of each path counts.
     std::map<std::pair<bool, QString>, std::optional<StoredObject>> last;
-    for (ObjectTree::Change &change : user.tree.takeChanges())
+    std::set<QString> contentsLeft;
+    for (ObjectTree::Change &change : user.tree.takeChanges()) {
+        if (!change.removedObject && change.before && !change.before->folder)
+            contentsLeft.insert(change.before->hash);
         last[{change.removedObject, change.path}] = std::move(change.after);
+    }
     if (!user.rootStored)
         last[{false, root}] = *user.tree.find(root);
 
@@ -170,6 +189,25 @@ bool ObjectStore::writeChanges(qint64 userId, UserObjects &user, qint64 growth,
         while (it != last.end() && it->second.has_value() != present)
             ++it;
         return it != last.end();
+    };
+    // The chunks of a content stay while another file of the user has it (a copy, a move).
+    const auto releaseChunks = [&] {
+        for (const QString &hash : contentsLeft) {
+            if (user.tree.holdsContent(hash))
+                continue;
+            const QVariantList key{userId, hash};
+            if (!database.exec(QStringLiteral("SELECT chunk_hash FROM file_chunks "
+                                              "WHERE user_id = ? AND file_hash = ?"),
+                               key,
+                               [released](const QSqlQuery &row) {
+                                   released->append(row.value(0).toString());
+                               }) ||
+                !database.exec(QStringLiteral("DELETE FROM file_chunks "
+                                              "WHERE user_id = ? AND file_hash = ?"),
+                               key))
+                return false;
+        }
+        return true;
     };
     return database.transaction([&] {
         return database.execMany(
@@ -196,24 +234,28 @@ bool ObjectStore::writeChanges(qint64 userId, UserObjects &user, qint64 growth,
                                      return true;
                                  }) &&
                user.journal.append(entries) &&
-               (growth == 0 || AccountStore::writeUsedSize(database, userId, growth));
+               (growth == 0 || AccountStore::writeUsedSize(database, userId, growth)) &&
+               releaseChunks() && writeChunks(userId, placed);
     });
 }
 
 StoreError ObjectStore::commit(qint64 userId, UserObjects &user, qint64 bytesBefore,
-                               const std::vector<QJsonObject> &entries)
+                               const std::vector<QJsonObject> &entries, const BuiltOf &placed)
 {
     const qint64 growth = user.tree.totalBytes() - bytesBefore;
     if (!accounts.hasRoom(userId, growth)) {
         user.tree.rollBack();
         return {507, QStringLiteral("Not enough storage space")};
     }
-    if (!writeChanges(userId, user, growth, entries)) {
+    QStringList released;
+    if (!writeChanges(userId, user, growth, entries, placed, &released)) {
         user.stale = true;
         return {500, QStringLiteral("The change could not be stored")};
     }
     user.rootStored = true;
     accounts.addUsedSize(userId, growth);
+    if (!released.isEmpty() && chunksReleased)
+        chunksReleased(released);
     return {};
 }
 
@@ -389,7 +431,8 @@ StoreError ObjectStore::putFile(qint64 userId, qint64 deviceId, const QString &p
 
 StoreError ObjectStore::placeFile(qint64 userId, qint64 deviceId, const QString &path,
                                   const QString &hash, qint64 size, qint64 modified,
-                                  const Check &check, QJsonObject *object)
+                                  const Check &check, QJsonObject *object,
+                                  const QStringList &chunks)
 {
     return withObjects(userId, [&](UserObjects &user) -> StoreError {
         const StoredObject *existing = user.tree.find(path);
@@ -397,7 +440,11 @@ StoreError ObjectStore::placeFile(qint64 userId, qint64 deviceId, const QString 
             return refused;
         if (existing && existing->folder)
             return {412, QStringLiteral("%1 is a folder").arg(path)};
+        const BuiltOf placed{hash, chunks};
         if (existing && existing->hash == hash) {
+            if (!chunks.isEmpty() &&
+                !database.transaction([&] { return writeChunks(userId, placed); }))
+                return {500, QStringLiteral("The change could not be stored")};
             *object = user.tree.replyJson(*existing);
             return {};
         }
@@ -424,7 +471,7 @@ StoreError ObjectStore::placeFile(qint64 userId, qint64 deviceId, const QString 
         } else {
             entries.push_back(objectEntry("add", deviceId, path, stored));
         }
-        if (StoreError failed = commit(userId, user, bytesBefore, entries))
+        if (StoreError failed = commit(userId, user, bytesBefore, entries, placed))
             return failed;
         *object = stored;
         return {};

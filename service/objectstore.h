@@ -38,12 +38,16 @@ public:
     // Decides, under the store's lock, whether the object at a path (nullptr: none) may be
     // replaced.
     using Check = std::function<StoreError(const StoredObject *existing)>;
+    // Told, under the store's lock, of the upload chunks a change left no file built of.
+    using ChunksReleased = std::function<void(const QStringList &chunkHashes)>;
 
     ObjectStore(ServiceDatabase &database, const QString &dataPath, AccountStore &accounts);
     ~ObjectStore();
 
     // File contents; writers put a blob first, then place it.
     const BlobStore &blobStore() const { return blobs; }
+    // Set before the first request.
+    void setChunksReleased(const ChunksReleased &released) { chunksReleased = released; }
 
     StoreError list(qint64 userId, const QString &folder, QJsonArray *objects, QString *cursor);
     StoreError metadata(qint64 userId, const QString &path, QJsonObject *object);
@@ -64,9 +68,11 @@ public:
     StoreError makeFolder(qint64 userId, qint64 deviceId, const QString &path, QJsonObject *object);
     StoreError putFile(qint64 userId, qint64 deviceId, const QString &path,
                        const QByteArray &content, QJsonObject *object);
-    // Makes the stored blob hash the file at path, once check has passed.
+    // Makes the stored blob hash the file at path, once check has passed. The upload chunks
+    // the blob was built of are kept as long as a file of the user has that content.
     StoreError placeFile(qint64 userId, qint64 deviceId, const QString &path, const QString &hash,
-                         qint64 size, qint64 modified, const Check &check, QJsonObject *object);
+                         qint64 size, qint64 modified, const Check &check, QJsonObject *object,
+                         const QStringList &chunks = {});
     // Paths that do not exist are listed in missing; the others are removed.
     StoreError remove(qint64 userId, qint64 deviceId, const QStringList &paths, QJsonArray *removed,
                       QStringList *missing);
@@ -109,16 +115,28 @@ private:
     template<typename Operation> StoreError withObjects(qint64 userId, Operation operation);
     StoreError fileObject(qint64 userId, const QString &path, StoredObject *file,
                           QJsonObject *json);
+    // The chunks a content was built of.
+    struct BuiltOf
+    {
+        QString hash;
+        QStringList chunks;
+    };
+
     // Stores the changes made to the user's tree since bytesBefore was read, with the
-    // entries that journal them; the user pays for the bytes they add.
+    // entries that journal them, and the chunks of a file placed; the user pays for the
+    // bytes they add.
     StoreError commit(qint64 userId, UserObjects &user, qint64 bytesBefore,
-                      const std::vector<QJsonObject> &entries);
+                      const std::vector<QJsonObject> &entries, const BuiltOf &placed = {});
+    // released gets the chunks of contents the user no longer has.
     bool writeChanges(qint64 userId, UserObjects &user, qint64 growth,
-                      const std::vector<QJsonObject> &entries);
+                      const std::vector<QJsonObject> &entries, const BuiltOf &placed,
+                      QStringList *released);
+    bool writeChunks(qint64 userId, const BuiltOf &placed);
 
     ServiceDatabase &database;
     AccountStore &accounts;
     const BlobStore blobs;
+    ChunksReleased chunksReleased;
     std::mutex mutex;
     std::map<qint64, std::unique_ptr<UserObjects>> users;
 };

@@ -22,6 +22,7 @@ std::optional<ObjectTree> ObjectTree::fromObjects(std::vector<StoredObject> stor
     tree.objects.clear();
     for (StoredObject &object : stored) {
         tree.bytes += object.size;
+        tree.countContent(object, 1);
         if (!tree.objects.emplace(object.path, std::move(object)).second)
             return std::nullopt;
     }
@@ -94,16 +95,30 @@ void ObjectTree::set(bool removedObject, const QString &path,
     const auto it = map.find(path);
     if (it != map.end()) {
         change.before = it->second;
-        if (!removedObject)
+        if (!removedObject) {
             bytes -= it->second.size;
+            countContent(it->second, -1);
+        }
         map.erase(it);
     }
     if (object) {
         map.emplace(path, *object);
-        if (!removedObject)
+        if (!removedObject) {
             bytes += object->size;
+            countContent(*object, 1);
+        }
     }
     changes.push_back(std::move(change));
+}
+
+void ObjectTree::countContent(const StoredObject &object, int change)
+{
+    if (object.folder)
+        return;
+    qint64 &uses = contentUses[object.hash];
+    uses += change;
+    if (uses == 0)
+        contentUses.erase(object.hash);
 }
 
 void ObjectTree::insert(const StoredObject &object)

@@ -35,6 +35,8 @@ public:
     const StoredObject *removedAt(const QString &path) const;
     std::vector<const StoredObject *> children(const QString &folder) const;
     qint64 totalBytes() const { return bytes; }
+    // Whether a file of the tree has the content of hash.
+    bool holdsContent(const QString &hash) const { return contentUses.count(hash) > 0; }
 
     // The object JSON of the API, with its children counted.
     QJsonObject replyJson(const StoredObject &object, bool deleted = false) const;
@@ -58,10 +60,13 @@ private:
     // The object at path and everything below it, moved to the removed ones.
     std::vector<StoredObject> takeSubtree(const QString &path);
     void set(bool removedObject, const QString &path, const std::optional<StoredObject> &object);
+    void countContent(const StoredObject &object, int change);
 
     Objects objects;
     Objects removed;
     qint64 bytes = 0;
+    // The files of each content hash.
+    std::map<QString, qint64> contentUses;
     std::vector<Change> changes;
 };
 

@@ -11,36 +11,49 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char databaseFile[] = "kerlo-local.db";
-constexpr int schemaVersion = 1;
 
-const char *const schema[] = {
-    "CREATE TABLE users(id INTEGER PRIMARY KEY, email TEXT NOT NULL, used_size INTEGER NOT NULL,"
-    " record TEXT NOT NULL)",
-    "CREATE TABLE devices(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, uuid TEXT NOT NULL,"
-    " record TEXT NOT NULL)",
-    "CREATE INDEX devices_by_user ON devices(user_id, uuid)",
-    // rowid keeps the order of issue.
-    "CREATE TABLE tokens(value TEXT NOT NULL UNIQUE, refresh INTEGER NOT NULL,"
-    " user_id INTEGER NOT NULL, expires_at INTEGER NOT NULL)",
-    "CREATE TABLE objects(user_id INTEGER NOT NULL, path TEXT NOT NULL, folder INTEGER NOT NULL,"
-    " size INTEGER NOT NULL, hash TEXT NOT NULL, modified INTEGER NOT NULL,"
-    " version_id TEXT NOT NULL, removed INTEGER NOT NULL, PRIMARY KEY(user_id, removed, path))"
-    " WITHOUT ROWID",
-    "CREATE TABLE journals(user_id INTEGER PRIMARY KEY, id TEXT NOT NULL,"
-    " length INTEGER NOT NULL)",
-    "CREATE TABLE journal_entries(user_id INTEGER NOT NULL, position INTEGER NOT NULL,"
-    " entry TEXT NOT NULL, PRIMARY KEY(user_id, position)) WITHOUT ROWID",
-    "CREATE TABLE uploads(token TEXT PRIMARY KEY, record TEXT NOT NULL)",
-    "CREATE TABLE user_chunks(user_id INTEGER NOT NULL, hash TEXT NOT NULL,"
-    " PRIMARY KEY(user_id, hash)) WITHOUT ROWID",
-    "CREATE TABLE share_links(token TEXT NOT NULL UNIQUE, record TEXT NOT NULL)",
-    // The social stores: one JSON document each.
-    "CREATE TABLE documents(name TEXT PRIMARY KEY, body TEXT NOT NULL)",
+// The tables of version 1, then what each later version adds: a file of version N is
+// brought up to date by the lists after its own.
+const std::vector<std::vector<const char *>> versions = {
+    {
+        "CREATE TABLE users(id INTEGER PRIMARY KEY, email TEXT NOT NULL,"
+        " used_size INTEGER NOT NULL, record TEXT NOT NULL)",
+        "CREATE TABLE devices(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL,"
+        " uuid TEXT NOT NULL, record TEXT NOT NULL)",
+        "CREATE INDEX devices_by_user ON devices(user_id, uuid)",
+        // rowid keeps the order of issue.
+        "CREATE TABLE tokens(value TEXT NOT NULL UNIQUE, refresh INTEGER NOT NULL,"
+        " user_id INTEGER NOT NULL, expires_at INTEGER NOT NULL)",
+        "CREATE TABLE objects(user_id INTEGER NOT NULL, path TEXT NOT NULL,"
+        " folder INTEGER NOT NULL, size INTEGER NOT NULL, hash TEXT NOT NULL,"
+        " modified INTEGER NOT NULL, version_id TEXT NOT NULL, removed INTEGER NOT NULL,"
+        " PRIMARY KEY(user_id, removed, path)) WITHOUT ROWID",
+        "CREATE TABLE journals(user_id INTEGER PRIMARY KEY, id TEXT NOT NULL,"
+        " length INTEGER NOT NULL)",
+        "CREATE TABLE journal_entries(user_id INTEGER NOT NULL, position INTEGER NOT NULL,"
+        " entry TEXT NOT NULL, PRIMARY KEY(user_id, position)) WITHOUT ROWID",
+        "CREATE TABLE uploads(token TEXT PRIMARY KEY, record TEXT NOT NULL)",
+        "CREATE TABLE user_chunks(user_id INTEGER NOT NULL, hash TEXT NOT NULL,"
+        " PRIMARY KEY(user_id, hash)) WITHOUT ROWID",
+        "CREATE TABLE share_links(token TEXT NOT NULL UNIQUE, record TEXT NOT NULL)",
+        // The social stores: one JSON document each.
+        "CREATE TABLE documents(name TEXT PRIMARY KEY, body TEXT NOT NULL)",
+    },
+    {
+        // The chunks each user's uploaded contents were built of, kept while a file of that
+        // user has the content, so that the same bytes are not asked for again.
+        "CREATE TABLE file_chunks(user_id INTEGER NOT NULL, file_hash TEXT NOT NULL,"
+        " chunk_hash TEXT NOT NULL, PRIMARY KEY(user_id, file_hash, chunk_hash))"
+        " WITHOUT ROWID",
+        "CREATE INDEX file_chunks_by_chunk ON file_chunks(chunk_hash)",
+    },
 };
+const int schemaVersion = int(versions.size());
 
 // Qt binds a null QString as NULL; the store means "".
 QVariant bindable(const QVariant &value)
@@ -140,23 +153,25 @@ bool ServiceDatabase::open(QString *error)
     }
     if (version == schemaVersion)
         return true;
-    if (version != 0) {
+    if (version < 0 || version > schemaVersion) {
         *error = QStringLiteral("%1 has schema version %2; this kerlo-local knows %3")
                      .arg(d->path)
                      .arg(version)
                      .arg(schemaVersion);
         return false;
     }
-    d->isNew = true;
-    const bool created = transaction([this] {
-        for (const char *statement : schema) {
-            if (!exec(QLatin1String(statement)))
-                return false;
+    d->isNew = version == 0;
+    const bool created = transaction([this, version] {
+        for (size_t added = size_t(version); added < versions.size(); ++added) {
+            for (const char *statement : versions[added]) {
+                if (!exec(QLatin1String(statement)))
+                    return false;
+            }
         }
         return exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
     });
     if (!created)
-        *error = QStringLiteral("cannot create the tables of %1").arg(d->path);
+        *error = QStringLiteral("cannot bring the tables of %1 up to date").arg(d->path);
     return created;
 }
 

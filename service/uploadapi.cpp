@@ -91,7 +91,8 @@ void UploadApi::addRoutes(Router &router)
 {
     const auto open = [this](bool sync) {
         return auth.forUser([this, sync](const UserAccount &user, const httplib::Request &request,
-                                         httplib::Response &response, const RouteCaptures &captures) {
+                                         httplib::Response &response,
+                                         const RouteCaptures &captures) {
             answerOpen(sync, user, request, response, captures);
         });
     };
@@ -250,7 +251,8 @@ void UploadApi::answerCommit(const UserAccount &user, const httplib::Request &re
     const StoreError error = objects.placeFile(
         user.id, auth.deviceId(request, user), session->path, expected, size,
         modified.isValid() ? modified.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch(),
-        [&](const StoredObject *existing) { return session->admits(existing); }, &object);
+        [&](const StoredObject *existing) { return session->admits(existing); }, &object,
+        session->chunkHashes);
     uploads.close(token);
     if (error) {
         sendError(response, error);

@@ -77,11 +77,21 @@ void UploadStore::dropChunks(const QStringList &hashes)
             needed.insert(hash);
     }
     for (const QString &hash : QSet<QString>(hashes.begin(), hashes.end())) {
-        if (needed.contains(hash) || !BlobStore::isDigest(hash))
+        if (needed.contains(hash) || !BlobStore::isDigest(hash) || buildsStoredFile(hash))
             continue;
         QFile::remove(chunks.filePath(hash));
         database.exec(QStringLiteral("DELETE FROM user_chunks WHERE hash = ?"), {hash});
     }
+}
+
+bool UploadStore::buildsStoredFile(const QString &hash) const
+{
+    bool used = false;
+    // Unknown when it cannot be read: kept.
+    const bool read =
+        database.exec(QStringLiteral("SELECT 1 FROM file_chunks WHERE chunk_hash = ? LIMIT 1"),
+                      {hash}, [&used](const QSqlQuery &) { used = true; });
+    return used || !read;
 }
 
 StoreError UploadStore::putChunk(qint64 userId, const QString &hash, const char *bytes, size_t size)
@@ -201,6 +211,12 @@ void UploadStore::close(const QString &token)
 {
     std::lock_guard<std::mutex> lock(mutex);
     dropChunks(remove(token));
+}
+
+void UploadStore::release(const QStringList &hashes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    dropChunks(hashes);
 }
 
 StoreError UploadStore::assemble(const UploadSession &session, const QString &expectedHash,

@@ -16,8 +16,9 @@ class ServiceDatabase;
 // The open uploads by token, in the database, and the chunks they send, by MD5 in chunks/
 // of the data folder. The bytes of a chunk are stored once for everybody, but a user may
 // only build files from chunks that user has sent: knowing a hash proves nothing. A chunk
-// stays only while an open upload needs it: once its file is stored, or the upload dropped,
-// it goes. Shared by all worker threads.
+// stays while an open upload needs it or a stored file was built of it (the object store
+// keeps which, in file_chunks), so that the same bytes are not sent twice; then it goes.
+// Shared by all worker threads.
 class UploadStore
 {
 public:
@@ -41,6 +42,8 @@ public:
     // The live upload of token that belongs to userId, marked as used now.
     std::optional<UploadSession> use(const QString &token, qint64 userId);
     void close(const QString &token);
+    // Deletes those of hashes that no open upload and no stored file needs any more.
+    void release(const QStringList &hashes);
     // Writes the file of session into blobs, sharing the chunks' blocks where the file
     // system can: 400 when chunks are missing or the bytes do not give expectedHash.
     StoreError assemble(const UploadSession &session, const QString &expectedHash,
@@ -56,8 +59,10 @@ private:
     bool save(const UploadSession &session) const;
     // Forgets the upload of token; the chunks it needed are left to dropChunks.
     QStringList remove(const QString &token);
-    // Deletes the chunks of hashes that no open upload needs, and who sent them.
+    // Deletes the chunks of hashes that no open upload and no stored file needs, and who
+    // sent them.
     void dropChunks(const QStringList &hashes);
+    bool buildsStoredFile(const QString &hash) const;
     void dropExpired(qint64 now);
     bool hasSent(qint64 userId, const QString &hash) const;
 

@@ -294,11 +294,11 @@ void TestObjectSender::roundTrip()
     QCOMPARE(done.storageObject().contentHash(), md5Hex(bytes));
     QCOMPARE(requestsUnder("/api/v1/upload/").size(), chunkRequests);
 
-    // The service dropped the chunks once the file was stored: the same bytes go again, the
-    // first chunk with the start and only the missing ones on their own.
+    // The service keeps the chunks of the file stored: nothing but the sync and the commit
+    // goes out.
     QVERIFY(server.clearRequests());
     QCOMPARE(run(upload).state(), int(MObjectTransfer::Completed));
-    QCOMPARE(requestsUnder("/api/v1/upload/").size(), chunkRequests);
+    QCOMPARE(requestsUnder("/api/v1/upload/").size(), 0);
 
     const QString target = local.filePath(QStringLiteral("down-%1.bin").arg(size));
     done = run(download(remote, target));

@@ -98,6 +98,8 @@ private slots:
     void openUploadSurvivesRestart();
     void uploadSessions();
     void chunksBelongToTheirSender();
+    void chunksLastWhileUsed_data();
+    void chunksLastWhileUsed();
 
 private:
     Reply send(const char *method, const QByteArray &target, httplib::Headers headers = {},
@@ -105,6 +107,9 @@ private:
     Reply start(const QByteArray &target, const QList<QByteArray> &chunks);
     Reply sendChunk(const QString &token, const QByteArray &chunk);
     Reply commit(const QString &token, const QString &hash);
+    Reply post(const QByteArray &target, const QJsonObject &body);
+    // The chunks the service holds.
+    int chunkCount() const;
     // Start, every missing chunk in the order asked, commit.
     Reply upload(const QByteArray &target, const QByteArray &content, int chunkBytes);
     Session signIn(const QString &email, const QString &password);
@@ -192,6 +197,16 @@ Reply TestKerloLocalTransfers::commit(const QString &token, const QString &hash)
                 QJsonDocument(QJsonObject{{"metadata", metadata}}).toJson());
 }
 
+Reply TestKerloLocalTransfers::post(const QByteArray &target, const QJsonObject &body)
+{
+    return send("POST", "/api/v1" + target, {}, QJsonDocument(body).toJson());
+}
+
+int TestKerloLocalTransfers::chunkCount() const
+{
+    return server.uploads()["chunks"].toObject()["count"].toInt();
+}
+
 Reply TestKerloLocalTransfers::upload(const QByteArray &target, const QByteArray &content,
                                       int chunkBytes)
 {
@@ -250,7 +265,7 @@ void TestKerloLocalTransfers::uploads()
     const QByteArray query =
         route == "/sync/object" ? "?base_hash=&final_hash=" + md5Hex(content).toLatin1() : "";
     const QString cursor = send("GET", "/api/v1/objects/delta/").json["cursor"].toString();
-    const QJsonObject chunksBefore = server.uploads()["chunks"].toObject();
+    const int chunksBefore = chunkCount();
 
     // Chunk 0 comes with the start, so only the later ones are missing.
     const Reply started = start(route + encodedPath(path) + query, chunks);
@@ -272,20 +287,18 @@ void TestKerloLocalTransfers::uploads()
     QCOMPARE(object["base_path"].toString(), QString("/Uploads"));
     QCOMPARE(object["metadata"]["last_modified"].toString(), QString("2015-03-03T14:05:00Z"));
     QCOMPARE(send("GET", "/api/v1/object/" + encodedPath(path)).body, content);
-    // The token is spent, and the file stored needs its chunks no more.
+    // The token is spent; the chunks stay with the file stored.
     QCOMPARE(commit(token, md5Hex(content)).status, 404);
-    QCOMPARE(server.uploads()["chunks"].toObject(), chunksBefore);
+    QCOMPARE(chunkCount(), chunksBefore + chunks.size());
 
-    // Journalled as added by this client; the same bytes elsewhere are sent again.
+    // Journalled as added by this client; the same bytes elsewhere need no chunk at all.
     const QJsonArray updates =
         send("GET", "/api/v1/objects/delta/" + cursor.toUtf8()).json["updates"].toArray();
     QVERIFY(!updates.isEmpty());
     QCOMPARE(updates.last()["type"].toString(), QString("add"));
     QCOMPARE(updates.last()["path"].toString(), path);
     const Reply again = start(route + encodedPath(path + ".copy") + query, chunks);
-    QCOMPARE(again.json["missing_chunks"].toVariant().toStringList(), expectedMissing);
-    for (const QByteArray &chunk : chunks.mid(1))
-        QCOMPARE(sendChunk(again.json["token"].toString(), chunk).status, 200);
+    QCOMPARE(again.json["missing_chunks"], QJsonArray());
     QCOMPARE(commit(again.json["token"].toString(), md5Hex(content)).status, 200);
 
     // A forced replacement is journalled as an update.
@@ -298,6 +311,10 @@ void TestKerloLocalTransfers::uploads()
     QCOMPARE(after.last()["attributes"]["hash"].toArray(),
              (QJsonArray{md5Hex(content), md5Hex(other)}));
     QCOMPARE(send("GET", "/api/v1/object/" + encodedPath(path)).body, other);
+
+    // Once no file has the bytes, their chunks go.
+    QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{path, path + ".copy"}}}).status, 200);
+    QCOMPARE(chunkCount(), chunksBefore);
 }
 
 void TestKerloLocalTransfers::startStatuses_data()
@@ -640,6 +657,11 @@ void TestKerloLocalTransfers::openUploadSurvivesRestart()
 void TestKerloLocalTransfers::uploadSessions()
 {
     QVERIFY(!useFreshUser().isEmpty());
+    // Uploads earlier cases left open go first (any use of an upload drops the expired ones):
+    // the chunks left are those of stored files.
+    QVERIFY(server.expireUploads());
+    QCOMPARE(sendChunk("none", "x").status, 404);
+    const int stored = chunkCount();
     const QByteArray content = uniqueBytes(3 * smallChunk);
     const QList<QByteArray> chunks = chunksOf(content, smallChunk);
     QList<QByteArray> changed = chunks;
@@ -692,7 +714,7 @@ void TestKerloLocalTransfers::uploadSessions()
     // Dropped past its lifetime, an upload leaves no chunk behind.
     QVERIFY(server.expireUploads());
     QCOMPARE(start("/objects/Open/b.bin", {QByteArray("last")}).status, 200);
-    QCOMPARE(server.uploads()["chunks"].toObject()["count"].toInt(), 1);
+    QCOMPARE(chunkCount(), stored + 1);
 }
 
 void TestKerloLocalTransfers::chunksBelongToTheirSender()
@@ -731,6 +753,90 @@ void TestKerloLocalTransfers::chunksBelongToTheirSender()
     QCOMPARE(send("GET", "/api/v1/object//Private/again.bin").body, secret);
     QCOMPARE(commit(token, md5Hex(secret)).status, 200);
     QCOMPARE(send("GET", "/api/v1/object//Private/secret.bin").body, secret);
+}
+
+void TestKerloLocalTransfers::chunksLastWhileUsed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("deleted") << "delete" << false;
+    QTest::newRow("its folder deleted") << "delete folder" << false;
+    QTest::newRow("replaced by other bytes") << "replace" << false;
+    QTest::newRow("moved") << "move" << true;
+    QTest::newRow("copied, the original deleted") << "copy" << true;
+    QTest::newRow("another user's file has the bytes") << "other user" << true;
+    QTest::newRow("an open upload names them") << "open upload" << true;
+}
+
+void TestKerloLocalTransfers::chunksLastWhileUsed()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    QVERIFY(!useFreshUser().isEmpty());
+    const Session owner = session;
+    const QByteArray content = uniqueBytes(3 * smallChunk);
+    const QList<QByteArray> chunks = chunksOf(content, smallChunk);
+    const int before = chunkCount();
+    QCOMPARE(upload("/objects/Kept/a.bin", content, smallChunk).status, 200);
+    QCOMPARE(chunkCount(), before + chunks.size());
+
+    // Who has the bytes after the change, and where; other chunks it stored.
+    Session holder = owner;
+    QString remaining = "/Kept/a.bin";
+    int added = 0;
+    if (change == "delete" || change == "delete folder") {
+        const QString path = change == "delete" ? "/Kept/a.bin" : "/Kept";
+        QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{path}}}).status, 200);
+    } else if (change == "replace") {
+        QCOMPARE(upload("/objects/Kept/a.bin?force=true", uniqueBytes(3 * smallChunk), smallChunk)
+                     .status,
+                 200);
+        added = chunks.size();
+    } else if (change == "move") {
+        remaining = "/Kept/b.bin";
+        QCOMPARE(
+            post("/objects/rename", {{"source", "/Kept/a.bin"}, {"destination", remaining}}).status,
+            200);
+    } else if (change == "copy") {
+        remaining = "/Kept/b.bin";
+        QCOMPARE(
+            post("/objects/copy", {{"source", "/Kept/a.bin"}, {"destination", remaining}}).status,
+            200);
+        QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{"/Kept/a.bin"}}}).status, 200);
+    } else if (change == "other user") {
+        // Not sent by them yet: they send it all, and the chunks are stored once.
+        QVERIFY(!useFreshUser().isEmpty());
+        holder = session;
+        remaining = "/Theirs.bin";
+        const Reply theirs = start("/objects/Theirs.bin", chunks);
+        QCOMPARE(theirs.json["missing_chunks"], QJsonArray({md5Hex(chunks[1]), md5Hex(chunks[2])}));
+        for (const QByteArray &chunk : chunks.mid(1))
+            QCOMPARE(sendChunk(theirs.json["token"].toString(), chunk).status, 200);
+        QCOMPARE(commit(theirs.json["token"].toString(), md5Hex(content)).status, 200);
+        session = owner;
+        QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{"/Kept/a.bin"}}}).status, 200);
+    } else if (change == "open upload") {
+        const Reply open = start("/objects/Kept/open.bin", chunks);
+        QCOMPARE(open.json["missing_chunks"], QJsonArray());
+        QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{"/Kept/a.bin"}}}).status, 200);
+        QCOMPARE(chunkCount(), before + chunks.size());
+        // Committed with no chunk sent since the file went.
+        QCOMPARE(commit(open.json["token"].toString(), md5Hex(content)).status, 200);
+        remaining = "/Kept/open.bin";
+    }
+    QCOMPARE(chunkCount(), before + added + (kept ? chunks.size() : 0));
+    if (!kept)
+        return;
+
+    // While a file has them, the same bytes are not asked for again; once none has, they go.
+    session = holder;
+    const Reply again = start("/objects/Again.bin", chunks);
+    QCOMPARE(again.json["missing_chunks"], QJsonArray());
+    QCOMPARE(commit(again.json["token"].toString(), md5Hex(content)).status, 200);
+    QCOMPARE(send("GET", "/api/v1/object//Again.bin").body, content);
+    QCOMPARE(post("/objects/delete", {{"paths", QJsonArray{remaining, "/Again.bin"}}}).status, 200);
+    QCOMPARE(chunkCount(), before + added);
 }
 
 QTEST_GUILESS_MAIN(TestKerloLocalTransfers)

@@ -11,15 +11,19 @@
 #include "kerlolocal.h"
 #include "list/mclistcontroller.h"
 #include "localfiles.h"
+#include "mcabstractobjectnode.h"
 #include "mcappdelegate.h"
 #include "mcgotofolderpanel.h"
 #include "mciconcontroller.h"
+#include "mciconitemmodel.h"
 #include "mcimages.h"
 #include "mclistcellleftidentation.h"
 #include "mcmainwindow.h"
 #include "mcmanager.h"
 #include "mcmenufile.h"
 #include "mcmenuview.h"
+#include "mcpasteboard.h"
+#include "mcpathbarcontroller.h"
 #include "mcstring.h"
 #include "mctitlebar.h"
 #include "mcviewchoice.h"
@@ -30,15 +34,20 @@
 #include "quicklook/mcquicklookcontroller.h"
 #include "quicklook/mcquicklookitemmodel.h"
 #include "quicklook/mcquicklookview.h"
+#include "servicereader.h"
 #include "shelltestfixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDataStream>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyleOptionToolButton>
@@ -104,6 +113,31 @@ QList<MCGetInfoWindowController *> infoWindows()
     return windows;
 }
 
+QMimeData *localFiles(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    return data;
+}
+
+// Drops data on target at at as the desktop delivers a drop; whether it was taken.
+bool drop(QWidget *target, const QPoint &at, QMimeData *data)
+{
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setAccepted(false);
+    QApplication::sendEvent(target, &dropped);
+    delete data;
+    return dropped.isAccepted();
+}
+
 } // namespace
 
 class TestInfoWindows : public QObject
@@ -125,6 +159,8 @@ private slots:
     void namesFromTheServiceArePlainText();
     void previewRefusesWhatItCannotDraw();
     void titleBarKeepsItsEdges();
+    void getInfoCountsTheItemsShown_data();
+    void getInfoCountsTheItemsShown();
 
 private:
     MCIconController *icons() const
@@ -158,6 +194,7 @@ private:
 
     KerloLocal m_server;
     Shell m_shell;
+    ServiceReader m_reader;
 };
 
 void TestInfoWindows::initTestCase()
@@ -179,6 +216,7 @@ void TestInfoWindows::initTestCase()
              .isEmpty());
     QVERIFY(!m_server.seedFile(Email, QStringLiteral("/Documents/Unreachable.txt"), "far away")
                  .isEmpty());
+    QVERIFY(m_reader.signIn(m_server));
     QVERIFY(m_shell.launchSignedIn(m_server.baseUrl().toString()));
     QVERIFY(m_shell.showMainWindow(QSize(1000, 700)));
 }
@@ -784,6 +822,109 @@ void TestInfoWindows::titleBarKeepsItsEdges()
     QVERIFY(window.isVisible());
     MCZoomEffect::orderOutEffectToRect(&window, QRect(10, 10, 20, 20));
     QVERIFY(!window.isVisible());
+}
+
+void TestInfoWindows::getInfoCountsTheItemsShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("difference");
+
+    QTest::newRow("a file dropped in") << "drop" << 1;
+    QTest::newRow("a folder made in it") << "new folder" << 1;
+    QTest::newRow("an item deleted") << "delete" << -1;
+    QTest::newRow("an item moved out") << "move out" << -1;
+    QTest::newRow("an item renamed") << "rename" << 0;
+}
+
+void TestInfoWindows::getInfoCountsTheItemsShown()
+{
+    // A change made in the folder's own view, then Get Info on the folder from its parent:
+    // the count is of the items the folder shows.
+    QFETCH(QString, change);
+    QFETCH(int, difference);
+    const QString subject = QStringLiteral("Counted %1.txt").arg(change);
+    const QString path = QStringLiteral("/Documents/") + subject;
+    const QByteArray bytes = subject.toUtf8();
+    const bool seeded = change != "drop" && change != "new folder";
+    if (seeded)
+        QVERIFY(!m_server.seedFile(Email, path, bytes).isEmpty());
+    // What the service lists in the folder, and so the view once it has caught up.
+    const auto listed = [this] {
+        return QJsonDocument::fromJson(m_reader.get(QStringLiteral("/objects/list/Documents")))
+            .object()
+            .value(QStringLiteral("objects"))
+            .toArray()
+            .size();
+    };
+    QVERIFY(enter(QStringLiteral("/Documents"), seeded ? subject : QStringLiteral("Welcome.txt")));
+    const int before = listed();
+    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), before, 30000);
+    const auto shownNode = [this](const QString &name) {
+        const int row = icons()->shownNames().indexOf(name);
+        return row < 0 ? MCNodePtr()
+                       : icons()->itemModel()->nodeAt(icons()->itemModel()->index(row));
+    };
+
+    if (change == "drop") {
+        QTemporaryDir local;
+        QVERIFY(writeFile(local.filePath(subject), bytes));
+        const QPoint corner(iconView()->viewport()->width() - 5,
+                            iconView()->viewport()->height() - 5);
+        QVERIFY(!iconView()->indexAt(corner).isValid());
+        QVERIFY(drop(iconView()->viewport(), corner, localFiles({local.filePath(subject)})));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reader.remoteBytes(path), bytes, 30000);
+        // Its row is the stored file's once the upload has ended here too.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownNode(subject) && !shownNode(subject)->isPlaceholder() &&
+                !(shownNode(subject)->states() & MCAbstractObjectNode::Uploading),
+            30000);
+    } else if (change == "new folder") {
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(icons()->isEditingName());
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Counted folder"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownNode("Counted folder") && !shownNode("Counted folder")->isPlaceholder(), 30000);
+    } else if (change == "delete") {
+        // Asked first; an alert an earlier case left waiting is not this one.
+        m_shell.alerts.queueAnswer(QStringLiteral("Delete"));
+        select(subject);
+        press(Qt::Key_Delete);
+        QTRY_VERIFY(!m_shell.alerts.alerts().isEmpty() &&
+                    m_shell.alerts.alerts().last().windowTitle == QStringLiteral("Delete Warning"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_reader.remoteBytes(path).isNull(), 30000);
+    } else if (change == "move out") {
+        MCPathbarController *bar = window()->pathBar();
+        QVERIFY(drop(bar, bar->componentRect(0).center(),
+                     MCPasteboard::mimeDataForRemotePaths({path})));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reader.remoteBytes(QLatin1Char('/') + subject), bytes, 30000);
+    } else if (change == "rename") {
+        select(subject);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(icons()->isEditingName());
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Renamed.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_reader.remoteBytes(QStringLiteral("/Documents/Renamed.txt")),
+                                  bytes, 30000);
+    }
+    const int shown = before + difference;
+    QCOMPARE(listed(), shown);
+    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), shown, 30000);
+
+    QVERIFY(enter(QStringLiteral("/"), QStringLiteral("Documents")));
+    iconView()->setFocus();
+    select(QStringLiteral("Documents"));
+    press(Qt::Key_I, Qt::ControlModifier);
+    QTRY_COMPARE(infoWindows().size(), 1);
+    QCOMPARE(infoWindows().first()->identifier(), QStringLiteral("/Documents"));
+    QCOMPARE(labelText(infoWindows().first(), "textGeneralSize"),
+             MCString::stringWithItemsCount(shown));
 }
 
 int main(int argc, char **argv)

@@ -362,6 +362,7 @@ void MObjectsManager::transferStateChanged(const MObjectTransfer &transfer)
             d->handleCacheTransferCompletion(transfer);
         else if (d->vfs)
             d->handleUploadIntoCacheCompletion(transfer);
+        d->listUploaded(transfer);
         emit transferFinished(transfer, caching);
     }
 }

@@ -149,6 +149,8 @@ public:
     // Opens the objects waiting for the listing of directory, without listing it again.
     void openPendingObjects(const QString &directory);
     void handleUploadIntoCacheCompletion(const MObjectTransfer &transfer);
+    // Puts the file an upload stored into its folder's listing, when one is held.
+    void listUploaded(const MObjectTransfer &transfer);
     void refreshExpiredCopy(const QString &remote);
     void openObject(const QString &path, const QUrl &appUrl, bool mayList);
 

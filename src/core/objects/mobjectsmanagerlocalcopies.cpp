@@ -242,6 +242,17 @@ void MObjectsManagerPrivate::handleUploadIntoCacheCompletion(const MObjectTransf
         qCWarning(lcCoreObjects) << "Cannot register cached object in index:" << key;
 }
 
+void MObjectsManagerPrivate::listUploaded(const MObjectTransfer &transfer)
+{
+    const MStorageObject object = transfer.storageObject();
+    if (transfer.transferRequest().direction() != Tolvo::Upload ||
+        transfer.state() != MObjectTransfer::Completed || !object.isValid())
+        return;
+    // The views show the file as its upload ends; the live update that reports it comes
+    // later, and meanwhile the folder's count in its parent's listing would lag behind them.
+    listingsCache.updateObject(withCacheState(object), false);
+}
+
 void MObjectsManager::objectConsolidatedSlot(const QString &path)
 {
     Q_D(MObjectsManager);

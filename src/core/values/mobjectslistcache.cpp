@@ -147,6 +147,7 @@ void MObjectsListCache::storeListing(Listing listing)
     listing.storedAt = clock();
     QMutexLocker locker(&mutex);
     listings.insert(key, std::move(listing));
+    countChildren(key);
 }
 
 bool MObjectsListCache::updateObject(const MStorageObject &object, bool add)
@@ -164,8 +165,11 @@ bool MObjectsListCache::updateObject(const MStorageObject &object, bool add)
     }
     // A directory holds one entry per name: an object whose content or type changed replaces
     // its old entry instead of appearing twice.
+    const bool added = listing->indexOf(object.label()) < 0;
     listing->put(object);
     listing->storedAt = now;
+    if (added)
+        countChildren(key);
     return true;
 }
 
@@ -182,7 +186,11 @@ MStorageObject MObjectsListCache::takeObject(const QString &path)
     if (listing == listings.end() || !isFresh(*listing, now))
         return MStorageObject();
     const int index = listing->indexOf(info.fileName());
-    return index < 0 ? MStorageObject() : listing->take(index);
+    if (index < 0)
+        return MStorageObject();
+    const MStorageObject taken = listing->take(index);
+    countChildren(info.path());
+    return taken;
 }
 
 void MObjectsListCache::forgetListing(const QString &path)
@@ -207,6 +215,18 @@ int MObjectsListCache::timeToLive() const
 bool MObjectsListCache::isFresh(const Listing &listing, const QDateTime &now) const
 {
     return timeToLiveSeconds == 0 || listing.storedAt.secsTo(now) <= timeToLiveSeconds;
+}
+
+void MObjectsListCache::countChildren(const QString &key)
+{
+    const auto listing = listings.constFind(key);
+    const QFileInfo info(key);
+    const auto parent = listings.find(info.path());
+    if (listing == listings.constEnd() || key == QLatin1String("/") || parent == listings.end())
+        return;
+    const int index = parent->indexOf(info.fileName());
+    if (index >= 0 && parent->entries.at(index).type() == MStorageObject::Directory)
+        parent->entries[index].setChildrenCount(listing->entries.size() - listing->holeCount);
 }
 
 void MObjectsListCache::removeListingsUnder(const QString &path)

@@ -17,6 +17,8 @@
 // are added, changed, moved and removed, so that repeated listings, metadata and existence
 // tests need no request. Each operation is atomic. The lock is never held while calling out,
 // so callers may use the cache under a lock of their own (theirs first, then the cache's).
+// A directory's entry in its parent's listing counts the objects of its own listing, when one
+// is held, so that the count agrees with what the directory shows.
 class MObjectsListCache
 {
 public:
@@ -80,6 +82,8 @@ public:
 
 private:
     bool isFresh(const Listing &listing, const QDateTime &now) const;
+    // Gives the entry of the directory key in its parent's listing the count of key's listing.
+    void countChildren(const QString &key);
     void removeListingsUnder(const QString &path);
 
     Q_DISABLE_COPY(MObjectsListCache)
