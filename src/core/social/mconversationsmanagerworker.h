@@ -82,7 +82,8 @@ signals:
     void conversationStarted(MConversation conversation);
     // The service did not make the conversation: status 0 when no answer came; reason: its
     // first error, or empty. After no answer or a failure of the service, the conversations
-    // are read again first: one made all the same is announced as started instead.
+    // are read again first: one made all the same is announced as started instead. While that
+    // listing fails it is asked again; the start is said failed once listings keep failing.
     void conversationStartFailed(int status, QString reason);
     void messageSent(MConversation conversation, MMessage message);
     // The message as it was handed over; status 0 when no answer came; reason: the service's
