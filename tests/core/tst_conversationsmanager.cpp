@@ -9,6 +9,7 @@
 #include "tolvoappimpl.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
@@ -273,6 +274,60 @@ bool cancelPoll(MConversationsManagerWorker *worker)
     return canceled;
 }
 
+// A group the other user makes with the demo user, as another device of theirs would; its
+// identifier, 0 on failure.
+qlonglong groupOfOther(KerloLocal &server, const QString &name)
+{
+    QByteArray reply;
+    const QJsonObject group{{QStringLiteral("name"), name},
+                            {QStringLiteral("members"), QJsonArray{demoEmail}}};
+    if (server.control(
+            "POST", QStringLiteral("/social-seed"),
+            {{QStringLiteral("email"), otherEmail}, {QStringLiteral("groups"), QJsonArray{group}}},
+            &reply) != 200)
+        return 0;
+    return QJsonDocument::fromJson(reply)
+        .object()
+        .value(QStringLiteral("groups"))
+        .toArray()
+        .at(0)
+        .toVariant()
+        .toLongLong();
+}
+
+// Whether the manager announced the conversation.
+bool announced(const QSignalSpy &conversations, qlonglong id)
+{
+    for (const QList<QVariant> &args : conversations) {
+        for (const MConversation &conversation : args.at(0).value<MConversationList>()) {
+            if (conversation.identifier() == id)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Counts the error notifications posted for an action.
+class FailureReports
+{
+public:
+    explicit FailureReports(int action)
+    {
+        connection = QObject::connect(
+            MNotificationManager::instance(), &MNotificationManager::notificationReady,
+            [this, action](const MNotification &notification) {
+                count += notification.type() == MNotification::ERROR &&
+                         notification.attribute(MNotification::Action).toInt() == action;
+            });
+    }
+    ~FailureReports() { QObject::disconnect(connection); }
+
+    int count = 0;
+
+private:
+    QMetaObject::Connection connection;
+};
+
 // Starts the service and the core, signed in as the demo user, with the other user known.
 QString setUp(SignedInCore *core)
 {
@@ -344,6 +399,13 @@ private slots:
     void newsBringsEveryMessageWhicheverWayItComes();
     void pollResumesAfterFailures();
     void failingPollIsReportedOnceThenResumes();
+    void groupsOfOthersAroundOwnStartAreShown_data();
+    void groupsOfOthersAroundOwnStartAreShown();
+    void lostConversationsListingIsAskedAgain_data();
+    void lostConversationsListingIsAskedAgain();
+    void lostNewestPageIsAskedAgain_data();
+    void lostNewestPageIsAskedAgain();
+    void readBackWhilePollsFailIsBounded();
     void pollOverManyConversationsIsSplitAndRecoversFromAFailedPart();
     void listingsOfManyConversationsGoOutAFewAtATime();
     void newsAtSignInDoesNotWaitForThePages();
@@ -703,6 +765,181 @@ void TestConversationsManager::failingPollIsReportedOnceThenResumes()
     QCOMPARE(chat.settle(), QString());
     QCOMPARE(reports, 1);
     disconnect(counting);
+}
+
+void TestConversationsManager::groupsOfOthersAroundOwnStartAreShown_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("own start answered, its page read first") << QString();
+    QTest::newRow("own start answered 502 after it was made") << QStringLiteral("502");
+    QTest::newRow("own start dropped after it was made") << QStringLiteral("drop");
+}
+
+// The service counts as handed over what a listing holds and what a poll names: a group the
+// other user made just before the user's own is shown with its messages, whether the user's
+// start was answered (and its page read before the next poll) or checked with a listing.
+void TestConversationsManager::groupsOfOthersAroundOwnStartAreShown()
+{
+    QFETCH(QString, fault);
+    Chat chat(&server);
+    QCOMPARE(chat.open(), QString());
+    QVERIFY(chat.stopPolling());
+    QSignalSpy conversations(chat.manager.get(), &MConversationsManager::conversationsReceived);
+    const qlonglong theirs = groupOfOther(server, QStringLiteral("Theirs ") + fault);
+    QVERIFY(theirs > 0);
+    const QString start = QStringLiteral("/api/v1/conversations/start");
+    if (fault == QLatin1String("502"))
+        QVERIFY(server.replaceAnswer(start, 502, R"({"errors":["Bad gateway"]})"));
+    else if (fault == QLatin1String("drop"))
+        QVERIFY(server.dropAfterHandling(start));
+    chat.conversation = chat.startWithOther(QStringLiteral("Mine ") + fault);
+    QVERIFY(chat.conversation.identifier() > theirs);
+    QCOMPARE(chat.readNewestPage(), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, theirs), 20000);
+    chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), theirs}});
+    QVERIFY(chat.postAsOther(QStringLiteral("in their group")));
+    QCOMPARE(chat.settle(), QString());
+}
+
+void TestConversationsManager::lostConversationsListingIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
+    QTest::newRow("cut after it was made") << QStringLiteral("cut");
+    QTest::newRow("stalled after it was made") << QStringLiteral("stall");
+    QTest::newRow("refused until told") << QStringLiteral("refused");
+}
+
+// A listing the service made counts every conversation in it as handed over, answered or not:
+// one lost is asked again until it is read whole, and the user is told once when it keeps
+// failing.
+void TestConversationsManager::lostConversationsListingIsAskedAgain()
+{
+    QFETCH(QString, fault);
+    const qlonglong group = groupOfOther(server, QStringLiteral("Before the listing ") + fault);
+    QVERIFY(group > 0);
+    Chat chat(&server);
+    FailureReports reports(Tolvo::ListConversations);
+    QSignalSpy conversations(chat.manager.get(), &MConversationsManager::conversationsReceived);
+    const QString listing = QStringLiteral("/api/v1/conversations");
+    if (fault == QLatin1String("502")) {
+        QVERIFY(server.replaceAnswer(listing, 502, R"({"errors":["Bad gateway"]})"));
+    } else if (fault == QLatin1String("cut")) {
+        QVERIFY(server.addFault({{"path", listing}, {"action", "cut"}, {"cutAfterBytes", 20}}));
+    } else if (fault == QLatin1String("stall")) {
+        chat.worker->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
+        QVERIFY(server.drip(listing, 5000));
+    } else {
+        QVERIFY(server.forceStatus(listing, 503, "{}", -1));
+    }
+    chat.worker->startListeningForNotifications();
+    emit chat.manager->listConversations();
+    if (fault == QLatin1String("refused")) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(listing).size() >= 6, 30000);
+        QCOMPARE(reports.count, 1);
+        QVERIFY(server.reset());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, group), 30000);
+    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+}
+
+void TestConversationsManager::lostNewestPageIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
+    QTest::newRow("cut after it was made") << QStringLiteral("cut");
+    QTest::newRow("dropped after it was made") << QStringLiteral("drop");
+}
+
+// A listed group's newest page lost after the service made it: the polls bring only what is
+// newer than that page, so the page is asked again and brings what was said in between.
+void TestConversationsManager::lostNewestPageIsAskedAgain()
+{
+    QFETCH(QString, fault);
+    Chat chat(&server);
+    QCOMPARE(chat.open(), QString());
+    QVERIFY(chat.stopPolling());
+    const qlonglong group = groupOfOther(server, QStringLiteral("Paged ") + fault);
+    QVERIFY(group > 0);
+    QSignalSpy conversations(chat.manager.get(), &MConversationsManager::conversationsReceived);
+    emit chat.manager->listConversations();
+    QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, group), 20000);
+    chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
+    QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
+    const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
+    if (fault == QLatin1String("502"))
+        QVERIFY(server.replaceAnswer(page, 502, R"({"errors":["Bad gateway"]})"));
+    else if (fault == QLatin1String("cut"))
+        QVERIFY(server.addFault({{"path", page}, {"action", "cut"}, {"cutAfterBytes", 20}}));
+    else // Qt sends a dropped GET again once by itself.
+        QVERIFY(server.dropAfterHandling(page, 2));
+    emit chat.manager->listMessages(group);
+    chat.worker->startListeningForNotifications();
+    QCOMPARE(chat.settle(), QString());
+}
+
+// While the polls fail, what each may have carried is read back a bounded number of requests
+// a poll, not every conversation named at every poll.
+void TestConversationsManager::readBackWhilePollsFailIsBounded()
+{
+    QCOMPARE(server.control(
+                 "POST", QStringLiteral("/social-seed"),
+                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), 80}}),
+             200);
+    Chat chat(&server);
+    chat.worker->setPollInterval(100);
+    QSignalSpy listed(chat.manager.get(), &MConversationsManager::conversationsReceived);
+    emit chat.manager->listConversations();
+    QVERIFY(listed.wait(60000));
+    const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
+    QVERIFY(conversations.size() >= 80);
+    int pages = 0;
+    connect(chat.worker->findChild<MJsonRequestManager *>(),
+            &MNetworkRequestManager::replyFinishedForRequest, this,
+            [&pages](const MNetworkRequest &request) {
+                pages += request.userInfo().toMap().value(ReqActionKey).toInt() ==
+                         Tolvo::ConversationMessages;
+            });
+    for (const MConversation &conversation : conversations)
+        emit chat.manager->listMessages(conversation.identifier());
+    QTRY_COMPARE_WITH_TIMEOUT(pages, conversations.size(), 60000);
+
+    QVERIFY(server.forceStatus(newsPath, 503, "{}", -1));
+    QVERIFY(server.clearRequests());
+    const int Cycles = 4;
+    // The log from the first failed poll on, once Cycles more followed it.
+    QJsonArray log;
+    QList<int> polls;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            log = server.requests();
+            polls.clear();
+            for (int i = 0; i < log.size(); ++i) {
+                const QJsonObject entry = log.at(i).toObject();
+                if (entry.value(QStringLiteral("path")).toString() == newsPath &&
+                    entry.value(QStringLiteral("status")).toInt() == 503)
+                    polls.append(i);
+            }
+            return polls.size() > Cycles + 1;
+        },
+        60000));
+    int readBacks = 0;
+    for (int i = polls.at(1) + 1; i < polls.at(Cycles + 1); ++i)
+        readBacks += log.at(i).toObject().value(QStringLiteral("path")).toString() != newsPath;
+    // What goes before one poll may be logged after it.
+    QVERIFY2(readBacks <= (Cycles + 1) * MConversationsManagerWorker::ReadBacksPerFailedPoll,
+             qPrintable(QString::number(readBacks)));
+
+    // The service answers again: what was said meanwhile comes.
+    const QString sender = QStringLiteral("seed-40@contacts.kerlo.local");
+    QVERIFY(
+        !server.postMessageToContactAs(sender, demoEmail, QStringLiteral("meanwhile")).isEmpty());
+    QVERIFY(server.reset());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(chat.received.cbegin(), chat.received.cend(),
+                    [](const MMessage &message) { return message.body() == "meanwhile"; }),
+        30000);
 }
 
 void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAFailedPart()

@@ -35,6 +35,8 @@ const int MaximumPollUrlBytes = 4096;
 const int FailedPollsReported = 3;
 // The messages of one page read back after a lost poll: the service's default page.
 const int ReadBackPageSize = 100;
+// Failed conversations listings in a row before the user is told.
+const int FailedListingsReported = 3;
 
 QVariantMap idParameter(qlonglong id)
 {
@@ -106,6 +108,78 @@ void MConversationsManagerWorker::doListConversations()
     const QString requestId = sendAction(QVariant(), Tolvo::ListConversations);
     if (!requestId.isEmpty())
         conversationListings.insert(requestId);
+}
+
+int MConversationsManagerWorker::backOff(int failures) const
+{
+    int delay = interval;
+    for (int i = 0; i < failures && delay < maximumInterval; ++i)
+        delay *= 2;
+    return qMin(delay, maximumInterval);
+}
+
+void MConversationsManagerWorker::conversationsListingFailed(const MNetworkRequest &request)
+{
+    if (stopped)
+        return;
+    waitingStartChecks.append(startChecks.take(request.requestId()));
+    ++failedListings;
+    if (failedListings >= FailedListingsReported) {
+        // The starts waiting for a listing are said as they stand; one made all the same is
+        // listed once a listing comes.
+        startsFailed(std::exchange(waitingStartChecks, {}));
+        if (!listingFailureReported) {
+            listingFailureReported = true;
+            MNotification notification(
+                MNotification::ERROR,
+                tr("Your conversations cannot be listed at the moment. Lumarin keeps trying "
+                   "and shows them once the service answers again."),
+                0);
+            notification.setAttribute(MNotification::Action, int(Tolvo::ListConversations));
+            MNotificationManager::instance()->post(notification);
+        }
+    }
+    if (!listingRetryTimer.isActive())
+        listingRetryTimer.start(backOff(failedListings));
+}
+
+void MConversationsManagerWorker::listConversationsAgain()
+{
+    if (stopped)
+        return;
+    const QString requestId = sendAction(QVariant(), Tolvo::ListConversations);
+    // Nobody signed in any more: a start waiting cannot be checked.
+    if (requestId.isEmpty()) {
+        startsFailed(std::exchange(waitingStartChecks, {}));
+        return;
+    }
+    conversationListings.insert(requestId);
+    if (!waitingStartChecks.isEmpty())
+        startChecks.insert(requestId, std::exchange(waitingStartChecks, {}));
+}
+
+bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &request, int status)
+{
+    const QVariantMap info = request.userInfo().toMap();
+    if (stopped || !listingsInFlight.contains(request.requestId()) ||
+        info.value(ReqActionKey).toInt() != Tolvo::ConversationMessages)
+        return false;
+    const QVariantMap params = info.value(ReqMapKey).toMap();
+    const qlonglong id = params.value(IdKey).toLongLong();
+    // Refused for good: a conversation that is not the user's any more has nothing to show.
+    if (status >= 400 && status < 500 && status != 408 && status != 429) {
+        failedPages.remove(id);
+        return true;
+    }
+    qCDebug(lcCoreSocial) << "MConversationsManager: the newest page of" << id
+                          << "is lost, asked again";
+    QTimer::singleShot(backOff(++failedPages[id]), this, [this, params] {
+        if (stopped)
+            return;
+        waitingPages.append(params);
+        sendWaitingListings();
+    });
+    return true;
 }
 
 bool MConversationsManagerWorker::conversationsListingAwaited() const
@@ -219,6 +293,9 @@ void MConversationsManagerWorker::start()
             &MConversationsManagerWorker::ensureRepetitiveServices);
     connect(&pollTimer, &QTimer::timeout, this,
             &MConversationsManagerWorker::listenForNotifications);
+    listingRetryTimer.setSingleShot(true);
+    connect(&listingRetryTimer, &QTimer::timeout, this,
+            &MConversationsManagerWorker::listConversationsAgain);
     emit started();
 }
 
@@ -230,6 +307,7 @@ void MConversationsManagerWorker::shutdown()
                qOverload<const MNetworkRequest &, QNetworkReply::NetworkError>(
                    &MNetworkRequestManager::errorForRequest),
                nullptr, nullptr);
+    stopped = true;
     stopListeningForNotifications();
     // A listing still being read is announced to nobody.
     listings.clear();
@@ -237,6 +315,8 @@ void MConversationsManagerWorker::shutdown()
     waitingPeople.clear();
     waitingPages.clear();
     startChecks.clear();
+    waitingStartChecks.clear();
+    listingRetryTimer.stop();
     requestManager->shutdown();
 }
 
@@ -282,14 +362,16 @@ void MConversationsManagerWorker::errorForRequestSlot(const MNetworkRequest &req
 
 void MConversationsManagerWorker::requestCanceledSlot(const MNetworkRequest &request)
 {
-    listingEnded(request);
-    if (startChecks.contains(request.requestId()))
-        startChecked(QVariantMap(), request, false);
     // Canceled by its transfer timeout, say: the service may have made its answer.
-    else if (pendingPollRequests.contains(request.requestId()))
+    if (pendingPollRequests.contains(request.requestId()))
         pollPartLost(request.requestId());
     else if (readBackRequests.contains(request.requestId()))
         readBackEnded(request, false);
+    else if (request.userInfo().toMap().value(ReqActionKey).toInt() == Tolvo::ListConversations)
+        conversationsListingFailed(request);
+    else
+        newestPageFailed(request, 0);
+    listingEnded(request);
 }
 
 void MConversationsManagerWorker::decodeErrorSlot(const MNetworkRequest &request,
@@ -304,10 +386,6 @@ void MConversationsManagerWorker::decodeErrorSlot(const MNetworkRequest &request
     }
     if (readBackRequests.contains(request.requestId())) {
         readBackEnded(request, false);
-        return;
-    }
-    if (startChecks.contains(request.requestId())) {
-        startChecked(QVariantMap(), request, false);
         return;
     }
     // An answer that cannot be read tells the user no more than no answer at all.
@@ -342,6 +420,10 @@ void MConversationsManagerWorker::reportFailure(const QVariantMap &answer,
         checkStartMade(request, status, firstError(answer));
     else if (action == Tolvo::StartConversation)
         emit conversationStartFailed(status, firstError(answer));
+    else if (action == Tolvo::ListConversations)
+        conversationsListingFailed(request);
+    else if (action == Tolvo::ConversationMessages)
+        newestPageFailed(request, status);
     else if (action == Tolvo::ConversationUsers)
         emit usersListFailed(parameters.value(IdKey).toLongLong(), status, firstError(answer));
     else if (action == Tolvo::PostMessage)
@@ -364,10 +446,6 @@ void MConversationsManagerWorker::responseObjectReadySlot(const QVariant &answer
         readBackEnded(request, readBack(answer, action, request, reply));
         return;
     }
-    if (startChecks.contains(request.requestId())) {
-        startChecked(answer, request, reply.statusCode() == 200);
-        return;
-    }
     const int status = reply.statusCode();
     if (status != 200)
         reportFailure(answer, request, status);
@@ -382,9 +460,19 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
 {
     const MConversation conversation(answer.value(ConversationKey).toMap());
     switch (action) {
-    case Tolvo::ListConversations:
-        readListing(answer.value(QStringLiteral("conversations")).toList(), -1, serviceTime(reply));
+    case Tolvo::ListConversations: {
+        const QVariant listed = answer.value(QStringLiteral("conversations"));
+        // Cut short, or without its list: the service counts it handed over all the same.
+        if (reply.error() != QNetworkReply::NoError || listed.type() != QVariant::List) {
+            conversationsListingFailed(request);
+            break;
+        }
+        failedListings = 0;
+        listingFailureReported = false;
+        startsChecked(listed.toList(), startChecks.take(request.requestId()));
+        readListing(listed.toList(), -1, serviceTime(reply));
         break;
+    }
     case Tolvo::ConversationUsers: {
         QList<MUserAccount> users;
         for (const QVariant &element : answer.value(QStringLiteral("users")).toList()) {
@@ -403,6 +491,12 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
         break;
     }
     case Tolvo::ConversationMessages: {
+        const QVariant listed = answer.value(MessagesKey);
+        if ((reply.error() != QNetworkReply::NoError || listed.type() != QVariant::List) &&
+            newestPageFailed(request, 0))
+            break;
+        failedPages.remove(
+            request.userInfo().toMap().value(ReqMapKey).toMap().value(IdKey).toLongLong());
         const QList<MMessage> messages =
             messagesFrom(answer.value(MessagesKey).toList(), &conversation);
         // The cursor moves by the messages' own times, never by the service's clock: a page
@@ -514,8 +608,8 @@ void MConversationsManagerWorker::announceReadListings()
         MConversationList conversations = std::move(listing->conversations);
         if (listing->newsAfter < 0) {
             for (const MConversation &conversation : qAsConst(conversations)) {
-                newestListedConversation =
-                    qMax(newestListedConversation, conversation.identifier());
+                newestHandedConversation =
+                    qMax(newestHandedConversation, conversation.identifier());
                 // Polled from the listing on, beside its pages: a sign-in's thousands of pages
                 // would hold a conversation's news back until its own came.
                 if (!lastMessageTimes.value(conversation.identifier()).time.isValid())
@@ -527,8 +621,10 @@ void MConversationsManagerWorker::announceReadListings()
             // Read back: the conversations a lost poll brought, as it would have. Those listed
             // before were handed over then, and wait for their pages.
             MConversationList news;
-            const qlonglong newsAfter = qMax(listing->newsAfter, newestListedConversation);
+            const qlonglong newsAfter = qMax(listing->newsAfter, newestHandedConversation);
             for (const MConversation &conversation : qAsConst(conversations)) {
+                newestHandedConversation =
+                    qMax(newestHandedConversation, conversation.identifier());
                 if (conversation.identifier() > newsAfter &&
                     !lastMessageTimes.value(conversation.identifier()).time.isValid()) {
                     followConversation(conversation, listing->serviceTime);
@@ -547,6 +643,7 @@ void MConversationsManagerWorker::listenForNotifications()
 {
     if (!pendingPollRequests.isEmpty() || conversationsListingAwaited())
         return;
+    readBackBudget = failedPolls > 0 ? ReadBacksPerFailedPoll : -1;
     readBackLostNews();
     const QList<QVariantMap> parts = pollParameters();
     QList<MNetworkRequest> requests;
@@ -574,13 +671,11 @@ void MConversationsManagerWorker::listenForNotifications()
 
 QList<QVariantMap> MConversationsManagerWorker::pollParameters() const
 {
-    // Every part names the newest conversation known, listed or followed, though its page may
-    // still be on its way; the conversations' cursors are shared out between the parts.
+    // Every part names the newest conversation handed over; the conversations' cursors are
+    // shared out between the parts.
     QVariantMap common;
-    const qlonglong newestKnown =
-        qMax(newestListedConversation, lastMessageTimes.isEmpty() ? 0 : lastMessageTimes.lastKey());
-    if (newestKnown > 0)
-        common.insert(LastConversationKey, QString::number(newestKnown));
+    if (newestHandedConversation > 0)
+        common.insert(LastConversationKey, QString::number(newestHandedConversation));
     bool ok = false;
     const MNetworkRequest bare =
         mActionRequest(common.isEmpty() ? QVariant() : QVariant(common),
@@ -724,6 +819,7 @@ void MConversationsManagerWorker::handleNews(const QVariantMap &answer,
     for (const QVariant &element : answer.value(QStringLiteral("conversations")).toList()) {
         const MConversation conversation(element.toMap());
         followConversation(conversation, serviceTime);
+        newestHandedConversation = qMax(newestHandedConversation, conversation.identifier());
         conversations.append(conversation);
     }
     for (const QVariant &element : answer.value(InvitesKey).toList())
@@ -748,6 +844,9 @@ void MConversationsManagerWorker::pollPartFinished(const QString &requestId, boo
 void MConversationsManagerWorker::pollFinished(bool succeeded)
 {
     failedPolls = succeeded ? 0 : failedPolls + 1;
+    // A read-back under way waits for the next poll, then goes on a few requests a poll.
+    if (!succeeded)
+        readBackBudget = 0;
     if (succeeded) {
         pollFailureReported = false;
     } else if (failedPolls >= FailedPollsReported && !pollFailureReported) {
@@ -760,10 +859,7 @@ void MConversationsManagerWorker::pollFinished(bool succeeded)
         notification.setAttribute(MNotification::Action, int(Tolvo::ConversationNotifications));
         MNotificationManager::instance()->post(notification);
     }
-    int delay = interval;
-    for (int i = 0; i < failedPolls && delay < maximumInterval; ++i)
-        delay *= 2;
-    pollTimer.start(qMin(delay, maximumInterval));
+    pollTimer.start(backOff(failedPolls));
 }
 
 void MConversationsManagerWorker::pollPartLost(const QString &requestId)
@@ -793,22 +889,24 @@ void MConversationsManagerWorker::noteLostPoll(const QVariantMap &parameters)
 
 void MConversationsManagerWorker::readBackLostNews()
 {
-    if (!readBackRequests.isEmpty() || !waitingReadBacks.isEmpty())
-        return;
-    for (const int action : qAsConst(unreadListings)) {
-        waitingReadBacks.append(
-            {action, action == Tolvo::ContactInvitations ? idParameter(0) : QVariantMap()});
+    // A read-back under way goes on as far as this poll allows.
+    if (readBackRequests.isEmpty() && waitingReadBacks.isEmpty()) {
+        for (const int action : qAsConst(unreadListings)) {
+            waitingReadBacks.append(
+                {action, action == Tolvo::ContactInvitations ? idParameter(0) : QVariantMap()});
+        }
+        // Each from its newest page again: a page read before a failure may be out of date.
+        readBackPages.clear();
+        for (const qlonglong id : qAsConst(unreadConversations))
+            waitingReadBacks.append({Tolvo::ConversationMessages, readBackPage(id, 0)});
     }
-    // Each from its newest page again: a page read before a failure may be out of date.
-    readBackPages.clear();
-    for (const qlonglong id : qAsConst(unreadConversations))
-        waitingReadBacks.append({Tolvo::ConversationMessages, readBackPage(id, 0)});
     sendWaitingReadBacks();
 }
 
 void MConversationsManagerWorker::sendWaitingReadBacks()
 {
-    while (readBackRequests.size() < ListingsInFlight && !waitingReadBacks.isEmpty()) {
+    while (readBackRequests.size() < ListingsInFlight && !waitingReadBacks.isEmpty() &&
+           readBackBudget != 0) {
         const QPair<int, QVariantMap> next = waitingReadBacks.takeFirst();
         const QString requestId =
             sendAction(next.second.isEmpty() ? QVariant() : QVariant(next.second), next.first,
@@ -819,6 +917,8 @@ void MConversationsManagerWorker::sendWaitingReadBacks()
             return;
         }
         readBackRequests.insert(requestId, lostPolls);
+        if (readBackBudget > 0)
+            --readBackBudget;
     }
 }
 
@@ -915,8 +1015,10 @@ bool MConversationsManagerWorker::readBackMessages(const QVariantMap &answer,
 void MConversationsManagerWorker::readBackEnded(const MNetworkRequest &request, bool read)
 {
     readBackRequests.remove(request.requestId());
-    // What failed is asked again with the next poll, a conversation from its newest page.
+    // What failed is asked again with the next poll, a conversation from its newest page; the
+    // rest waits for that poll too, not to press a failing service.
     if (!read) {
+        readBackBudget = 0;
         qCDebug(lcCoreSocial) << "MConversationsManager: cannot read back"
                               << request.userInfo().toMap().value(ReqActionKey).toInt();
         readBackPages.remove(

@@ -43,6 +43,9 @@ public:
     // turn here. Twice the connections Qt opens to one service: each has its next request
     // ready when an answer comes.
     static constexpr int ListingsInFlight = 12;
+    // The read-back requests sent at most between two polls while the polls fail: a failing
+    // service is not flooded with what each lost poll named.
+    static constexpr int ReadBacksPerFailedPoll = ListingsInFlight;
 
 public slots:
     void doListConversations();
@@ -79,7 +82,8 @@ signals:
     void conversationStarted(MConversation conversation);
     // The service did not make the conversation: status 0 when no answer came; reason: its
     // first error, or empty. After no answer or a failure of the service, the conversations
-    // are read again first: one made all the same is announced as started instead.
+    // are read again first: one made all the same is announced as started instead. While that
+    // listing fails it is asked again; the start is said failed once listings keep failing.
     void conversationStartFailed(int status, QString reason);
     void messageSent(MConversation conversation, MMessage message);
     // The message as it was handed over; status 0 when no answer came; reason: the service's
@@ -132,6 +136,17 @@ private:
     // A listing in flight has its answer (or failed): the next one goes out.
     void listingEnded(const MNetworkRequest &request);
     bool conversationsListingAwaited() const;
+    // The delay before a failed request is made again: the polls' interval, doubled at each
+    // failure in a row up to their maximum.
+    int backOff(int failures) const;
+    // A conversations listing that failed: the service counts what one it made holds as handed
+    // over, answered or not, so it is asked again until one is read whole.
+    void conversationsListingFailed(const MNetworkRequest &request);
+    void listConversationsAgain();
+    // A conversation's newest page asked for (not yet read) that failed is asked again: the
+    // service counts what one it made holds as handed over, and polls only bring what is newer.
+    // False when the request was no such page.
+    bool newestPageFailed(const MNetworkRequest &request, int status);
     void reportFailure(const QVariantMap &answer, const MNetworkRequest &request, int status);
     // A 200 answer without the object it stands for: a failure, as one that cannot be read.
     void reportUnreadable(const MNetworkRequest &request);
@@ -172,8 +187,10 @@ private:
     // The newest conversation listed or followed: one made later has a greater identifier.
     qlonglong newestKnownConversation() const;
     void checkStartMade(const MNetworkRequest &start, int status, const QString &reason);
-    // The answer to that listing (ok: a 200 answer); announces the start or its failure.
-    void startChecked(const QVariantMap &answer, const MNetworkRequest &listing, bool ok);
+    // A listing read whole, asked for after the starts checked by it failed: announces each
+    // start or its failure.
+    void startsChecked(const QVariantList &listed, const QList<QVariantMap> &checks);
+    void startsFailed(const QList<QVariantMap> &checks);
 
     MJsonRequestManager *requestManager = nullptr;
     // The listings asked for, in the order they came, the first not yet announced.
@@ -196,10 +213,12 @@ private:
     // conversations, contacts and invitations (their actions here).
     QSet<qlonglong> unreadConversations;
     QSet<int> unreadListings;
-    // The newest conversation those polls named, and the newest one listed: the service
-    // brought only newer ones as news.
+    // The newest conversation those polls named, and the newest one listings and polls
+    // brought: the service brought only newer ones as news. A poll names no other: the service
+    // counts those it names as handed over, and one of the user's own groups may be newer than
+    // another's not handed over yet.
     qlonglong newestNamedConversation = 0;
-    qlonglong newestListedConversation = 0;
+    qlonglong newestHandedConversation = 0;
     // The listings of the user's conversations in flight. A poll waits for them and for their
     // reading: one that names no conversation is handed every conversation as news.
     QSet<QString> conversationListings;
@@ -208,9 +227,21 @@ private:
     QList<QPair<int, QVariantMap>> waitingReadBacks;
     QHash<QString, quint64> readBackRequests; // the count of lost polls when each was sent
     QMap<qlonglong, QList<MMessage>> readBackPages;
-    // The listings reading the conversations again after a start failed, with the start's
-    // request-info map, its status and reason.
-    QHash<QString, QVariantMap> startChecks;
+    // The read-back requests that may still go before the next poll; -1 for no bound.
+    int readBackBudget = -1;
+    // The listings reading the conversations again after a start failed, with the starts'
+    // request-info maps, their status and reason; those whose listing failed wait for the next.
+    QHash<QString, QList<QVariantMap>> startChecks;
+    QList<QVariantMap> waitingStartChecks;
+    // Conversations listings failed in a row, told to the user once they keep failing; the next
+    // one waits here.
+    int failedListings = 0;
+    bool listingFailureReported = false;
+    QTimer listingRetryTimer;
+    // The failures in a row of each conversation's newest page.
+    QHash<qlonglong, int> failedPages;
+    // Signed out: nothing failed is asked again.
+    bool stopped = false;
     // A listing answered tells the news of the polls lost before it was asked for.
     quint64 lostPolls = 0;
     QTimer pollTimer;

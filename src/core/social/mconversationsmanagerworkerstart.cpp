@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString StartInfoKey = QStringLiteral("start");
@@ -28,7 +30,7 @@ QSet<QString> lowerCase(const QStringList &emails)
 
 qlonglong MConversationsManagerWorker::newestKnownConversation() const
 {
-    return qMax(newestListedConversation,
+    return qMax(newestHandedConversation,
                 lastMessageTimes.isEmpty() ? 0 : lastMessageTimes.lastKey());
 }
 
@@ -42,37 +44,48 @@ void MConversationsManagerWorker::checkStartMade(const MNetworkRequest &start, i
         emit conversationStartFailed(status, reason);
         return;
     }
-    startChecks.insert(
-        requestId, {{StartInfoKey, start.userInfo()}, {StatusKey, status}, {ReasonKey, reason}});
+    startChecks[requestId].append(
+        {{StartInfoKey, start.userInfo()}, {StatusKey, status}, {ReasonKey, reason}});
 }
 
-void MConversationsManagerWorker::startChecked(const QVariantMap &answer,
-                                               const MNetworkRequest &listing, bool ok)
+void MConversationsManagerWorker::startsChecked(const QVariantList &listed,
+                                                const QList<QVariantMap> &checks)
 {
-    const QVariantMap check = startChecks.take(listing.requestId());
-    const QVariantMap start = check.value(StartInfoKey).toMap();
-    const QVariantMap asked = start.value(ReqMapKey).toMap();
-    // Made by this start: newer than every conversation known when it was sent, with its
-    // name and its people, the user among them.
-    const qlonglong newestBefore = start.value(MObjectRequestUserDataKey).toLongLong();
-    const QString name = asked.value(QStringLiteral("name")).toString();
-    QSet<QString> people = lowerCase(asked.value(QStringLiteral("users")).toStringList());
+    if (checks.isEmpty())
+        return;
+    MConversationList conversations;
+    for (const QVariant &element : listed)
+        conversations.append(MConversation(element.toMap()));
     const QString me = MUserAuthManager::applicationManager()->account().email();
-    if (!me.isEmpty())
-        people.insert(me.toLower());
-    const QVariantList listed =
-        ok ? answer.value(QStringLiteral("conversations")).toList() : QVariantList();
-    for (const QVariant &element : listed) {
-        const MConversation conversation(element.toMap());
-        if (conversation.identifier() <= newestBefore || conversation.name() != name)
-            continue;
-        QStringList members;
-        for (const MUserAccount &member : conversation.participants())
-            members.append(member.email());
-        if (lowerCase(members) == people) {
-            emit conversationStarted(conversation);
-            return;
-        }
+    for (const QVariantMap &check : checks) {
+        const QVariantMap start = check.value(StartInfoKey).toMap();
+        const QVariantMap asked = start.value(ReqMapKey).toMap();
+        // Made by this start: newer than every conversation known when it was sent, with its
+        // name and its people, the user among them.
+        const qlonglong newestBefore = start.value(MObjectRequestUserDataKey).toLongLong();
+        const QString name = asked.value(QStringLiteral("name")).toString();
+        QSet<QString> people = lowerCase(asked.value(QStringLiteral("users")).toStringList());
+        if (!me.isEmpty())
+            people.insert(me.toLower());
+        const auto made = std::find_if(
+            conversations.cbegin(), conversations.cend(), [&](const MConversation &conversation) {
+                if (conversation.identifier() <= newestBefore || conversation.name() != name)
+                    return false;
+                QStringList members;
+                for (const MUserAccount &member : conversation.participants())
+                    members.append(member.email());
+                return lowerCase(members) == people;
+            });
+        if (made != conversations.cend())
+            emit conversationStarted(*made);
+        else
+            startsFailed({check});
     }
-    emit conversationStartFailed(check.value(StatusKey).toInt(), check.value(ReasonKey).toString());
+}
+
+void MConversationsManagerWorker::startsFailed(const QList<QVariantMap> &checks)
+{
+    for (const QVariantMap &check : checks)
+        emit conversationStartFailed(check.value(StatusKey).toInt(),
+                                     check.value(ReasonKey).toString());
 }
