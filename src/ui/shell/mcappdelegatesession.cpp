@@ -197,6 +197,22 @@ void MCAppDelegate::sayIfCredentialsNotKept()
     m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
 }
 
+void MCAppDelegate::keyringQuestionChanged()
+{
+    const bool asking = MOUserAuthenticationManager::sharedInstance()->isKeyringAsking();
+    if (m_bottomView)
+        m_bottomView->setNotice(
+            asking ? tr("The keyring is asking a question: answer it to keep your sign-in.")
+                   : QString());
+}
+
+void MCAppDelegate::credentialsStoreFinished()
+{
+    // Before the session starts, sessionStart() says it over the signed-in window.
+    if (!m_sessionUser.isEmpty())
+        sayIfCredentialsNotKept();
+}
+
 void MCAppDelegate::userSessionSpecificInitialization()
 {
     ++m_sessionStarts;
