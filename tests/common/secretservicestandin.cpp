@@ -87,7 +87,10 @@ bool SecretServiceStandIn::handleMessage(const QDBusMessage &message,
         reply = message.createReply();
         QDBusMessage completed =
             QDBusMessage::createSignal(PromptPath, PromptInterface, QStringLiteral("Completed"));
-        completed << true << QVariant::fromValue(QDBusVariant(QString()));
+        // Dismissed: the collection it would have made is "/".
+        completed << true
+                  << QVariant::fromValue(
+                         QDBusVariant(QVariant::fromValue(path(QStringLiteral("/")))));
         connection.send(reply);
         connection.send(completed);
         return true;

@@ -623,8 +623,9 @@ void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer()
     QProcess lumarin;
     lumarin.setProcessEnvironment(environment);
     lumarin.setProcessChannelMode(QProcess::ForwardedChannels);
+    qRegisterMetaType<QProcess::ExitStatus>();
     QSignalSpy finished(&lumarin, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    lumarin.start(QStringLiteral(LUMARIN_PATH), {});
+    lumarin.start(QStringLiteral(LUMARIN_PATH), QStringList());
     QVERIFY(lumarin.waitForStarted());
     // Reading the stored session at start reaches the keyring, which never answers.
     QVERIFY(asked.wait(60000));

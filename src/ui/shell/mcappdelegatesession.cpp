@@ -385,6 +385,8 @@ void MCAppDelegate::applicationStart()
     m_bottomView = new MCBottomViewController(
         hub->options(), objects, MONotificationManager::sharedInstance()->notificationCenter());
     m_window->setBottomContent(m_bottomView);
+    // The keyring may have begun asking before the session.
+    keyringQuestionChanged();
     m_bottomView->setShareLinkAnchor(m_window->toolbar()->popButtonShare());
     connect(m_fileActions, &MCFileActions::shareLinkReceived, this,
             &MCAppDelegate::showShareLinkPopupWith);
