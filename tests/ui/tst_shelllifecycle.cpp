@@ -617,7 +617,13 @@ void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer()
     SecretServiceStandIn keyring(SecretServiceStandIn::NeverAnswers);
     QVERIFY(keyring.start());
     QSignalSpy asked(&keyring, &SecretServiceStandIn::messageReceived);
+    // Folders of its own: the program's first launch leaves defaults and an autostart entry.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(variable));
     environment.insert(QStringLiteral("SECRET_SERVICE_BUS_NAME"), keyring.busName());
     environment.insert(QStringLiteral("MCKerloAPIURL"), apiRoot());
     QProcess lumarin;
