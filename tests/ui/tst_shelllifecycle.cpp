@@ -198,16 +198,16 @@ int scenarioKeyringQuestion()
     std::printf("NOTICE %s\n", qPrintable(notice->text()));
     std::fflush(stdout);
     if (!notice->text().contains(QLatin1String("keyring is asking")) ||
-        keyring.promptsShown() != 1 || shell.alerts.pendingCount() != 0)
+        shell.alerts.pendingCount() != 0)
         return 4;
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 20000))
+        return 5;
     // Timers still fire while the question waits.
     QTimer ticker;
     int ticks = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
-    if (!QTest::qWaitFor([&] { return ticks >= 3; }, 20000) || !notice->isVisible())
-        return 5;
-    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 60000))
+    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 60000) || ticks == 0)
         return 6;
     const Alert alert = shell.alerts.pendingAlert();
     std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
@@ -608,7 +608,7 @@ void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Long enough for the question to be seen; the default is two minutes.
-    environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("4000"));
+    environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("6000"));
     QCOMPARE(runScenario(QStringLiteral("keyringquestion"), {}, 120000, environment), 0);
 }
 

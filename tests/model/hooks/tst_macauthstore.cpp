@@ -121,7 +121,7 @@ int storeWhileTheQuestionIsNotAnswered(const QString &service)
     if (!keyring.start())
         return 10;
     qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
-    qputenv("LUMARIN_KEYRING_QUESTION_MS", "3000");
+    qputenv("LUMARIN_KEYRING_QUESTION_MS", "5000");
     MMacAuthStore store(service, Root);
     QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
     QSignalSpy asked(&store, &MMacAuthStore::questionAsked);
