@@ -13,10 +13,24 @@
 MOUserAuthenticationManagerPrivate::MOUserAuthenticationManagerPrivate(
     MOUserAuthenticationManager *q)
     : bridge(new _AuthManagerBridge(q))
+    , q_ptr(q)
 {}
+
+void MOUserAuthenticationManagerPrivate::watchStore() const
+{
+    auto *store = dynamic_cast<MMacAuthStore *>(MAuthStore::instance());
+    if (!store || store == watchedStore)
+        return;
+    watchedStore = store;
+    using F = MOUserAuthenticationManager;
+    QObject::connect(store, &MMacAuthStore::questionAsked, q_ptr, &F::keyringQuestionAsked);
+    QObject::connect(store, &MMacAuthStore::questionEnded, q_ptr, &F::keyringQuestionEnded);
+    QObject::connect(store, &MMacAuthStore::storeFinished, q_ptr, &F::credentialsStoreFinished);
+}
 
 MUserAuthManager *MOUserAuthenticationManagerPrivate::core() const
 {
+    watchStore();
     // Made before the core was initialised, the facade connects on its first call instead of
     // staying deaf for good.
     if (!bridge->connectToCore()) {
@@ -92,6 +106,12 @@ QString MOUserAuthenticationManager::credentialsNotKeptReason() const
 {
     const auto *store = dynamic_cast<const MMacAuthStore *>(MAuthStore::instance());
     return store ? store->storeFailure() : QString();
+}
+
+bool MOUserAuthenticationManager::isKeyringAsking() const
+{
+    const auto *store = dynamic_cast<const MMacAuthStore *>(MAuthStore::instance());
+    return store && store->isAsking();
 }
 
 QString MOUserAuthenticationManager::username() const

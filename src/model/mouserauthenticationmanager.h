@@ -42,8 +42,10 @@ public:
     void reloadAccount(std::function<void(bool reloaded)> completion);
 
     // Why the keyring did not keep the credentials of the last sign-in or token refresh, in
-    // words for the user; empty when they were kept.
+    // words for the user; empty when they were kept or while the keyring has not answered.
     QString credentialsNotKeptReason() const;
+    // The keyring has not answered for a moment: it is asking the user a question.
+    bool isKeyringAsking() const;
 
     // The user of the last sign-in or authorisation outcome.
     QString username() const;
@@ -55,6 +57,16 @@ public:
     MOUserAuthenticationManagerDelegate *delegate() const;
     // Not owned; a delegate that is a QObject is forgotten when it is destroyed.
     void setDelegate(MOUserAuthenticationManagerDelegate *delegate);
+
+signals:
+    // The keyring has not answered for a moment: it is asking the user a question (a new
+    // keyring's password, an unlock).
+    void keyringQuestionAsked();
+    // The question was answered, dismissed or given up.
+    void keyringQuestionEnded();
+    // The keyring has answered a sign-in's or refresh's credentials (or was given up on);
+    // credentialsNotKeptReason() says whether they were kept.
+    void credentialsStoreFinished();
 
 private:
     MOUserAuthenticationManager();

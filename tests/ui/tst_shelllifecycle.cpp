@@ -1,11 +1,13 @@
-// What spans processes: a restart reloads the stored session, sign-out relaunches the program
-// with its arguments intact, a second launch hands its kerlo:// URL to the running instance,
-// an upload cut short by a quit finishes at the next start, and one of another account waits
-// on the transfers page until it is cancelled there. The shell of each step runs in a
+// What spans processes: a restart reloads the stored session, a keyring that asks and is never
+// answered neither stops the window nor keeps the program from ending on SIGTERM, sign-out
+// relaunches the program with its arguments intact, a second launch hands its kerlo:// URL to the
+// running instance, an upload cut short by a quit finishes at the next start, and one of another
+// account waits on the transfers page until it is cancelled there. The shell of each step runs in a
 // subprocess of this program ("--scenario name"), since the core exists once per process.
 #include "kerlolocal.h"
 #include "localfiles.h"
 #include "mcappdelegate.h"
+#include "mcbottomviewcontroller.h"
 #include "mccounters.h"
 #include "mciconcontroller.h"
 #include "mcmainwindow.h"
@@ -20,6 +22,7 @@
 #include "moobjectsmanager.h"
 #include "moobjecttransferrequest.h"
 #include "mouserauthenticationmanager.h"
+#include "secretservicestandin.h"
 #include "shelltestfixture.h"
 #include "singleinstance.h"
 #include "subprocess.h"
@@ -27,6 +30,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDirIterator>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
@@ -171,6 +175,53 @@ int scenarioSignInNotKept()
     if (!quit(shell))
         return 5;
     return shell.alerts.alerts().size() == 1 ? 0 : 6;
+}
+
+// Signs in while the keyring asks a question nobody answers (LUMARIN_KEYRING_QUESTION_MS bounds
+// it): the window keeps turning and says the keyring asks; once the question is given up, it
+// says once that the sign-in was not kept, and the question is taken back.
+int scenarioKeyringQuestion()
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
+    if (!keyring.start())
+        return 10;
+    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
+    Shell shell;
+    shell.launch(apiRoot());
+    if (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
+                                   QString::fromLatin1(DemoPassword)) ||
+        !shell.waitForSession())
+        return 2;
+    const QLabel *notice = shell.delegate()->bottomViewController()->noticeLabel();
+    if (!QTest::qWaitFor([&] { return notice->isVisible(); }, 20000))
+        return 3;
+    std::printf("NOTICE %s\n", qPrintable(notice->text()));
+    std::fflush(stdout);
+    if (!notice->text().contains(QLatin1String("keyring is asking")) ||
+        shell.alerts.pendingCount() != 0)
+        return 4;
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 20000))
+        return 5;
+    // Timers still fire while the question waits.
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 60000) || ticks == 0)
+        return 6;
+    const Alert alert = shell.alerts.pendingAlert();
+    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
+                qPrintable(alert.informativeText));
+    std::fflush(stdout);
+    if (alert.messageText != QLatin1String("Your sign-in could not be kept") ||
+        !alert.informativeText.contains(QLatin1String("not answered")) || notice->isVisible())
+        return 7;
+    if (!QTest::qWaitFor([&] { return keyring.promptsDismissed() == 1; }, 20000))
+        return 8;
+    shell.alerts.answer(0);
+    if (!quit(shell))
+        return 9;
+    return shell.alerts.alerts().size() == 1 ? 0 : 11;
 }
 
 // Reloads the session, signs out (confirmed) and relaunches this program for real.
@@ -426,6 +477,8 @@ int runScenarioMain(const QString &name, const QStringList &arguments)
         return scenarioSignInNotKept();
     if (name == QLatin1String("signout"))
         return scenarioSignOut(arguments);
+    if (name == QLatin1String("keyringquestion"))
+        return scenarioKeyringQuestion();
     if (name == QLatin1String("refused"))
         return scenarioRefused();
     if (name == QLatin1String("primary"))
@@ -456,6 +509,8 @@ private slots:
     void restartReloadsTheStoredSession();
     void anotherRootIsAskedToSignInAndGetsNothingStored();
     void keyringWithoutDefaultCollectionIsSaidOnce();
+    void unansweredKeyringQuestionKeepsTheWindowTurning();
+    void terminatedWhileTheKeyringDoesNotAnswer();
     void secondLaunchForwardsItsURL();
     void quitDuringUploadFinishesAtNextStart();
     void quitWhileADroppedFolderIsReadQueuesItWhole();
@@ -547,6 +602,43 @@ void TestShellLifecycle::keyringWithoutDefaultCollectionIsSaidOnce()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              output.constData());
     QVERIFY(!output.contains(DemoPassword));
+}
+
+void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Long enough for the question to be seen; the default is two minutes.
+    environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("6000"));
+    QCOMPARE(runScenario(QStringLiteral("keyringquestion"), {}, 120000, environment), 0);
+}
+
+void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer()
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::NeverAnswers);
+    QVERIFY(keyring.start());
+    QSignalSpy asked(&keyring, &SecretServiceStandIn::messageReceived);
+    // Folders of its own: the program's first launch leaves defaults and an autostart entry.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("SECRET_SERVICE_BUS_NAME"), keyring.busName());
+    environment.insert(QStringLiteral("MCKerloAPIURL"), apiRoot());
+    QProcess lumarin;
+    lumarin.setProcessEnvironment(environment);
+    lumarin.setProcessChannelMode(QProcess::ForwardedChannels);
+    qRegisterMetaType<QProcess::ExitStatus>();
+    QSignalSpy finished(&lumarin, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    lumarin.start(QStringLiteral(LUMARIN_PATH), QStringList());
+    QVERIFY(lumarin.waitForStarted());
+    // Reading the stored session at start reaches the keyring, which never answers.
+    QVERIFY(asked.wait(60000));
+    lumarin.terminate();
+    // A bound on a hang: the program ends within seconds.
+    QVERIFY(finished.count() > 0 || finished.wait(20000));
+    QCOMPARE(lumarin.exitStatus(), QProcess::NormalExit);
 }
 
 void TestShellLifecycle::signOutEmptiesDefaultsAndRelaunchesWithArgumentsIntact()

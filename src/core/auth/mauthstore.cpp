@@ -26,6 +26,13 @@ MAuthStore::~MAuthStore()
         current.store = nullptr;
 }
 
+void MAuthStore::readAuthInfo(QObject *context,
+                              std::function<void(const QVariantMap &info)> completion)
+{
+    Q_UNUSED(context)
+    completion(authInfo());
+}
+
 MAuthStore *MAuthStore::instance()
 {
     Installed &current = installed();

@@ -367,16 +367,31 @@ void MUserAuthManager::shutdown()
 void MUserAuthManager::reload()
 {
     Q_D(MUserAuthManager);
-    loadStoredCredentials();
-    bool stored = false;
     {
         QMutexLocker locker(&d->mutex);
-        stored = !d->credentials.isEmpty();
+        if (std::exchange(d->readingStored, true))
+            return;
     }
-    if (stored)
-        testAuthentication();
+    const auto answered = [this](const QVariantMap &stored) {
+        Q_D(MUserAuthManager);
+        bool found = false;
+        {
+            QMutexLocker locker(&d->mutex);
+            d->readingStored = false;
+            if (!stored.isEmpty())
+                d->credentials = stored;
+            found = !d->credentials.isEmpty();
+        }
+        if (found)
+            testAuthentication();
+        else
+            emit needAuthenticationDetails();
+    };
+    // The keyring may ask the user before it answers: the thread goes on meanwhile.
+    if (MAuthStore *store = MAuthStore::instance())
+        store->readAuthInfo(this, answered);
     else
-        emit needAuthenticationDetails();
+        answered({});
 }
 
 void MUserAuthManager::reset()
@@ -418,19 +433,6 @@ bool MUserAuthManager::refresh()
     }
     d->sendRefresh();
     return true;
-}
-
-void MUserAuthManager::loadStoredCredentials()
-{
-    Q_D(MUserAuthManager);
-    MAuthStore *store = MAuthStore::instance();
-    if (!store)
-        return;
-    const QVariantMap stored = store->authInfo();
-    if (stored.isEmpty())
-        return;
-    QMutexLocker locker(&d->mutex);
-    d->credentials = stored;
 }
 
 void MUserAuthManager::setAuthInfo(const QVariantMap &info)

@@ -91,7 +91,8 @@ signals:
 
 public slots:
     void shutdown();
-    // Starts from the stored credentials, or asks for them when there are none.
+    // Starts from the stored credentials, or asks for them when there are none, once the
+    // credential store has answered.
     void reload();
     // Signs out, or asks for credentials when nobody is signed in.
     virtual void reset();
@@ -101,7 +102,6 @@ public slots:
     bool refresh() override;
 
 protected:
-    virtual void loadStoredCredentials();
     // Persists the map when it holds an API key.
     virtual void setAuthInfo(const QVariantMap &info);
 

@@ -85,6 +85,8 @@ public:
     int retryDelay = 0;
     MUserAccount account;
     MDevice device;
+    // reload() waits for the credential store's answer; another reload joins it.
+    bool readingStored = false;
 
     // Bytes of each sign-in reply in progress, by request identifier. Touched only on the
     // manager's thread.

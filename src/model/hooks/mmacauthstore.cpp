@@ -8,8 +8,20 @@
 #include "tolvoappimpl.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -50,9 +62,10 @@ QString reasonText(const GError *error)
 
 // The process's connection to the Secret Service (libsecret keeps one); null, with the reason
 // in *error, when there is none.
-SecretService *connectSecretService(GError **error)
+SecretService *connectSecretService(GCancellable *cancellable, GError **error)
 {
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error);
+    SecretService *service =
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error);
     if (!service)
         qCWarning(lcModel, "MMacAuthStore: cannot reach the Secret Service: %s", reason(*error));
     return service;
@@ -64,47 +77,19 @@ bool hasRoot(SecretItem *item)
     return g_hash_table_contains(attributes, RootAttribute);
 }
 
-} // namespace
-
-class MMacAuthStorePrivate
+// Who the item belongs to, read on the caller's thread when a call is queued.
+struct Owner
 {
-public:
-    QByteArray serviceName() const;
-    QByteArray rootName() const;
-    // This application's items for this root in *items; false, with the reason logged and in
-    // *failure when given, when the keyring cannot be searched.
-    bool findItems(SecretSearchFlags flags, GList **items, QString *failure = nullptr) const;
-    // The default collection, unlocked; created through the Secret Service when there is
-    // none, as the desktop's own programs do. Null, with the reason in *failure, when the
-    // keyring refuses.
-    SecretCollection *defaultCollection(SecretService *secretService, QString *failure) const;
-
-    QString service; // empty: the main identifier
-    QString root;    // empty: the base API URL
-    QString storeFailure;
+    QByteArray service;
+    QByteArray root;
 };
 
-QByteArray MMacAuthStorePrivate::serviceName() const
+// This application's items for this root in *items; false, with the reason logged and in
+// *failure when given, when the keyring cannot be searched.
+bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancellable,
+               GList **items, QString *failure = nullptr)
 {
-    if (!service.isEmpty())
-        return service.toUtf8();
-    const TolvoApp *app = TolvoApp::instance();
-    return app ? app->mainIdentifier().toUtf8() : QByteArray();
-}
-
-QByteArray MMacAuthStorePrivate::rootName() const
-{
-    if (!root.isEmpty())
-        return root.toUtf8();
-    const TolvoApp *app = TolvoApp::instance();
-    return app ? MMacAuthStore::rootOf(app->baseAPIURL()).toUtf8() : QByteArray();
-}
-
-bool MMacAuthStorePrivate::findItems(SecretSearchFlags flags, GList **items, QString *failure) const
-{
-    const QByteArray name = serviceName();
-    const QByteArray rootValue = rootName();
-    if (name.isEmpty() || rootValue.isEmpty()) {
+    if (owner.service.isEmpty() || owner.root.isEmpty()) {
         qCWarning(lcModel, "MMacAuthStore: no main identifier or service root; the keyring is "
                            "not used.");
         if (failure)
@@ -112,25 +97,25 @@ bool MMacAuthStorePrivate::findItems(SecretSearchFlags flags, GList **items, QSt
         return false;
     }
     g_autoptr(GError) error = nullptr;
-    g_autoptr(SecretService) secretService = connectSecretService(&error);
+    g_autoptr(SecretService) secretService = connectSecretService(cancellable, &error);
     if (!secretService) {
         if (failure)
             *failure = words("No keyring is running (%1).").arg(reasonText(error));
         return false;
     }
     g_autoptr(GHashTable) lookup =
-        secret_attributes_build(credentialsSchema(), "service", name.constData(), RootAttribute,
-                                rootValue.constData(), nullptr);
-    *items = secret_service_search_sync(secretService, credentialsSchema(), lookup, flags, nullptr,
-                                        &error);
-    if (!error && !*items && rootValue == MMacAuthStore::builtInRoot().toUtf8()) {
+        secret_attributes_build(credentialsSchema(), "service", owner.service.constData(),
+                                RootAttribute, owner.root.constData(), nullptr);
+    *items = secret_service_search_sync(secretService, credentialsSchema(), lookup, flags,
+                                        cancellable, &error);
+    if (!error && !*items && owner.root == MMacAuthStore::builtInRoot().toUtf8()) {
         // Items written before roots were recorded were made against the built-in service:
         // only it may use them. Storing gives the item its root.
-        g_autoptr(GHashTable) legacyLookup =
-            secret_attributes_build(credentialsSchema(), "service", name.constData(), nullptr);
+        g_autoptr(GHashTable) legacyLookup = secret_attributes_build(
+            credentialsSchema(), "service", owner.service.constData(), nullptr);
         GList *all = secret_service_search_sync(secretService, credentialsSchema(), legacyLookup,
                                                 SecretSearchFlags(flags | SECRET_SEARCH_ALL),
-                                                nullptr, &error);
+                                                cancellable, &error);
         for (GList *it = all; it; it = it->next) {
             if (hasRoot(SECRET_ITEM(it->data)))
                 g_object_unref(it->data);
@@ -149,19 +134,21 @@ bool MMacAuthStorePrivate::findItems(SecretSearchFlags flags, GList **items, QSt
     return true;
 }
 
-SecretCollection *MMacAuthStorePrivate::defaultCollection(SecretService *secretService,
-                                                          QString *failure) const
+// The default collection, unlocked; created through the Secret Service when there is none, as
+// the desktop's own programs do. Null, with the reason in *failure, when the keyring refuses.
+SecretCollection *defaultCollection(SecretService *secretService, GCancellable *cancellable,
+                                    QString *failure)
 {
     g_autoptr(GError) error = nullptr;
     SecretCollection *keyring = secret_collection_for_alias_sync(
-        secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+        secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
     if (!keyring && !error) {
         // A new account or a minimal desktop: the Secret Service asks the user for the new
         // collection's password.
         qCInfo(lcModel, "MMacAuthStore: the keyring has no default collection; creating one.");
         keyring = secret_collection_create_sync(secretService, "Default keyring",
                                                 SECRET_COLLECTION_DEFAULT,
-                                                SECRET_COLLECTION_CREATE_NONE, nullptr, &error);
+                                                SECRET_COLLECTION_CREATE_NONE, cancellable, &error);
         // A dismissed question comes back as the collection "/", which the library then fails
         // to open: the user is told what happened, not the path.
         if (!keyring && (!error || g_str_has_suffix(error->message, ": /"))) {
@@ -180,7 +167,7 @@ SecretCollection *MMacAuthStorePrivate::defaultCollection(SecretService *secretS
     if (secret_collection_get_locked(keyring)) {
         GList objects{keyring, nullptr, nullptr};
         const gint unlocked =
-            secret_service_unlock_sync(secretService, &objects, nullptr, nullptr, &error);
+            secret_service_unlock_sync(secretService, &objects, cancellable, nullptr, &error);
         if (unlocked < 1) {
             qCWarning(lcModel, "MMacAuthStore: the default collection stays locked: %s",
                       reason(error));
@@ -193,80 +180,54 @@ SecretCollection *MMacAuthStorePrivate::defaultCollection(SecretService *secretS
     return keyring;
 }
 
-MMacAuthStore::MMacAuthStore()
-    : d_ptr(new MMacAuthStorePrivate)
-{}
-
-MMacAuthStore::MMacAuthStore(const QString &service, const QString &root)
-    : d_ptr(new MMacAuthStorePrivate)
+// Writes the property list data as the owner's one item; why it was not kept, or empty.
+QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray &data,
+                 GCancellable *cancellable)
 {
-    d_ptr->service = service;
-    d_ptr->root = root;
-}
-
-MMacAuthStore::~MMacAuthStore() = default;
-
-void MMacAuthStore::storeAuthInfo(const QVariantMap &info)
-{
-    Q_D(MMacAuthStore);
-    QVariantMap kept = info;
-    kept.remove(QLatin1String(PasswordKey));
-    const std::optional<QByteArray> data = MXmlPropertyList::write(kept);
-    if (!data) {
-        qCWarning(lcModel,
-                  "MMacAuthStore: the credentials hold a value that cannot be stored; nothing was "
-                  "written.");
-        return;
-    }
-    d->storeFailure.clear();
+    QString failure;
     g_autolist(SecretItem) items = nullptr;
-    if (!d->findItems(SECRET_SEARCH_UNLOCK, &items, &d->storeFailure))
-        return;
+    if (!findItems(owner, SECRET_SEARCH_UNLOCK, cancellable, &items, &failure))
+        return failure;
 
-    const QByteArray service = d->serviceName();
-    const QByteArray root = d->rootName();
-    const QByteArray account = kept.value(QLatin1String(UsernameKey)).toString().toUtf8();
-    g_autoptr(GHashTable) attributes =
-        secret_attributes_build(credentialsSchema(), "service", service.constData(), "account",
-                                account.constData(), RootAttribute, root.constData(), nullptr);
-    g_autoptr(SecretValue) value = secret_value_new(data->constData(), data->size(), "text/plain");
+    g_autoptr(GHashTable) attributes = secret_attributes_build(
+        credentialsSchema(), "service", owner.service.constData(), "account", account.constData(),
+        RootAttribute, owner.root.constData(), nullptr);
+    g_autoptr(SecretValue) value = secret_value_new(data.constData(), data.size(), "text/plain");
     g_autoptr(GError) error = nullptr;
 
     if (items) {
         SecretItem *item = SECRET_ITEM(items->data);
-        if (!secret_item_set_secret_sync(item, value, nullptr, &error) ||
-            !secret_item_set_attributes_sync(item, credentialsSchema(), attributes, nullptr,
+        if (!secret_item_set_secret_sync(item, value, cancellable, &error) ||
+            !secret_item_set_attributes_sync(item, credentialsSchema(), attributes, cancellable,
                                              &error)) {
             qCWarning(lcModel, "MMacAuthStore: cannot update the stored credentials: %s",
                       reason(error));
-            d->storeFailure = words("The keyring refused to keep it (%1).").arg(reasonText(error));
+            return words("The keyring refused to keep it (%1).").arg(reasonText(error));
         }
-        return;
+        return QString();
     }
 
-    g_autoptr(SecretService) secretService = connectSecretService(&error);
-    if (!secretService) {
-        d->storeFailure = words("No keyring is running (%1).").arg(reasonText(error));
-        return;
-    }
-    g_autoptr(SecretCollection) keyring = d->defaultCollection(secretService, &d->storeFailure);
+    g_autoptr(SecretService) secretService = connectSecretService(cancellable, &error);
+    if (!secretService)
+        return words("No keyring is running (%1).").arg(reasonText(error));
+    g_autoptr(SecretCollection) keyring = defaultCollection(secretService, cancellable, &failure);
     if (!keyring)
-        return;
+        return failure;
     g_autoptr(SecretItem) created =
-        secret_item_create_sync(keyring, credentialsSchema(), attributes, service.constData(),
-                                value, SECRET_ITEM_CREATE_NONE, nullptr, &error);
+        secret_item_create_sync(keyring, credentialsSchema(), attributes, owner.service.constData(),
+                                value, SECRET_ITEM_CREATE_NONE, cancellable, &error);
     if (!created) {
         qCWarning(lcModel, "MMacAuthStore: cannot store the credentials: %s", reason(error));
-        d->storeFailure = words("The keyring refused to keep it (%1).").arg(reasonText(error));
+        return words("The keyring refused to keep it (%1).").arg(reasonText(error));
     }
+    return QString();
 }
 
-QVariantMap MMacAuthStore::authInfo()
+QVariantMap readNow(const Owner &owner, GCancellable *cancellable)
 {
-    Q_D(MMacAuthStore);
     g_autolist(SecretItem) items = nullptr;
-    if (!d->findItems(SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-                      &items) ||
+    if (!findItems(owner, SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                   cancellable, &items) ||
         !items) {
         return {};
     }
@@ -288,26 +249,429 @@ QVariantMap MMacAuthStore::authInfo()
     return *map;
 }
 
-void MMacAuthStore::clear()
+void clearNow(const Owner &owner, GCancellable *cancellable)
 {
-    Q_D(MMacAuthStore);
     g_autolist(SecretItem) items = nullptr;
-    if (!d->findItems(SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), &items))
+    if (!findItems(owner, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), cancellable,
+                   &items))
         return;
     if (!items) {
         qCDebug(lcModel, "MMacAuthStore::clear Nothing to clear.");
         return;
     }
     for (GList *it = items; it; it = it->next) {
-        if (!secret_item_delete_sync(SECRET_ITEM(it->data), nullptr, nullptr))
+        if (!secret_item_delete_sync(SECRET_ITEM(it->data), cancellable, nullptr))
             qCWarning(lcModel,
                       "MMacAuthStore::clear Unable to remove authentication data from keychain.");
     }
 }
 
+enum class JobKind { Store, Read, Clear };
+
+struct Outcome
+{
+    QVariantMap info;
+    QString failure;
+};
+
+struct Job
+{
+    quint64 id = 0;
+    JobKind kind = JobKind::Read;
+    std::function<Outcome(GCancellable *)> run;
+    // Called on the keyring's thread with its mutex held.
+    std::function<void()> started;
+    std::function<void(const Outcome &)> finished;
+    GCancellable *cancellable = nullptr; // owned
+};
+
+// The keyring's thread and what it shares with the store. The thread holds it too: one left
+// behind at exit, stuck in a call that never answers, still finds it.
+struct KeyringThread
+{
+    ~KeyringThread()
+    {
+        for (Job &job : jobs)
+            g_object_unref(job.cancellable);
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    std::deque<Job> jobs;
+    quint64 currentId = 0;
+    JobKind currentKind = JobKind::Read;
+    GCancellable *current = nullptr;
+    QSet<quint64> givenUp; // their answers are ignored
+    QString storeFailure;
+    MMacAuthStore *receiver = nullptr; // null once the store is gone
+    bool stopping = false;
+    bool done = false;
+    std::thread thread;
+};
+
+void runJobs(const std::shared_ptr<KeyringThread> &shared)
+{
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    for (;;) {
+        shared->wake.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+        if (shared->jobs.empty())
+            break;
+        Job job = std::move(shared->jobs.front());
+        shared->jobs.pop_front();
+        shared->currentId = job.id;
+        shared->currentKind = job.kind;
+        shared->current = job.cancellable;
+        if (job.started)
+            job.started();
+        lock.unlock();
+        const Outcome outcome = job.run(job.cancellable);
+        lock.lock();
+        shared->current = nullptr;
+        shared->currentId = 0;
+        if (!shared->givenUp.remove(job.id))
+            job.finished(outcome);
+        g_object_unref(job.cancellable);
+    }
+    shared->done = true;
+    shared->ended.notify_all();
+}
+
+} // namespace
+class MMacAuthStorePrivate
+{
+public:
+    explicit MMacAuthStorePrivate(MMacAuthStore *q);
+
+    Owner owner() const;
+    // Queues a call whose outcome comes back to the store's thread.
+    quint64 enqueue(JobKind kind, std::function<Outcome(GCancellable *)> run);
+    // On the store's thread.
+    void jobStarted(quint64 id);
+    void jobFinished(quint64 id, const Outcome &outcome);
+    void questionTimedOut();
+    // Gives up the store and read calls still out; with shared->mutex held.
+    QList<quint64> giveUpQuestionsLocked();
+    // Answers a call that was given up or answered.
+    void answer(quint64 id, const Outcome &outcome);
+    void endQuestion();
+
+    struct Pending
+    {
+        JobKind kind = JobKind::Clear;
+        QPointer<QObject> context;
+        std::function<void(const QVariantMap &)> completion;
+    };
+
+    MMacAuthStore *q_ptr;
+    QString service; // empty: the main identifier
+    QString root;    // empty: the base API URL
+    std::shared_ptr<KeyringThread> shared = std::make_shared<KeyringThread>();
+    quint64 lastId = 0;
+    QHash<quint64, Pending> pending; // queued calls not answered yet
+    quint64 runningId = 0;           // the call the timers watch
+    QTimer moment;
+    QTimer question;
+    bool asking = false;
+};
+
+MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
+    : q_ptr(q)
+{
+    // A call that takes this long is waiting for the user, not for the keyring's work.
+    moment.setInterval(1000);
+    moment.setSingleShot(true);
+    question.setSingleShot(true);
+    QObject::connect(&moment, &QTimer::timeout, q, [this] {
+        asking = true;
+        qCInfo(lcModel, "MMacAuthStore: the keyring has not answered yet: it is asking a "
+                        "question.");
+        emit q_ptr->questionAsked();
+    });
+    QObject::connect(&question, &QTimer::timeout, q, [this] { questionTimedOut(); });
+    shared->receiver = q;
+    shared->thread = std::thread(runJobs, shared);
+}
+
+Owner MMacAuthStorePrivate::owner() const
+{
+    Owner value;
+    if (!service.isEmpty()) {
+        value.service = service.toUtf8();
+    } else if (const TolvoApp *app = TolvoApp::instance()) {
+        value.service = app->mainIdentifier().toUtf8();
+    }
+    if (!root.isEmpty()) {
+        value.root = root.toUtf8();
+    } else if (const TolvoApp *app = TolvoApp::instance()) {
+        value.root = MMacAuthStore::rootOf(app->baseAPIURL()).toUtf8();
+    }
+    return value;
+}
+
+quint64 MMacAuthStorePrivate::enqueue(JobKind kind, std::function<Outcome(GCancellable *)> run)
+{
+    const quint64 id = ++lastId;
+    KeyringThread *thread = shared.get();
+    Job job;
+    job.id = id;
+    job.kind = kind;
+    job.run = std::move(run);
+    // The store is alive while it is the receiver; its queued events go with it.
+    job.started = [this, thread, id] {
+        if (thread->receiver)
+            QMetaObject::invokeMethod(
+                thread->receiver, [this, id] { jobStarted(id); }, Qt::QueuedConnection);
+    };
+    job.finished = [this, thread, id, kind](const Outcome &outcome) {
+        if (kind == JobKind::Store)
+            thread->storeFailure = outcome.failure;
+        if (thread->receiver)
+            QMetaObject::invokeMethod(
+                thread->receiver, [this, id, outcome] { jobFinished(id, outcome); },
+                Qt::QueuedConnection);
+    };
+    job.cancellable = g_cancellable_new();
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (kind == JobKind::Store)
+        shared->storeFailure.clear();
+    shared->jobs.push_back(std::move(job));
+    shared->wake.notify_one();
+    return id;
+}
+
+void MMacAuthStorePrivate::jobStarted(quint64 id)
+{
+    if (!pending.contains(id))
+        return;
+    runningId = id;
+    moment.start();
+    question.start(MMacAuthStore::questionTimeout());
+}
+
+void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
+{
+    if (id == runningId) {
+        runningId = 0;
+        moment.stop();
+        question.stop();
+        endQuestion();
+    }
+    answer(id, outcome);
+}
+
+void MMacAuthStorePrivate::questionTimedOut()
+{
+    const quint64 id = std::exchange(runningId, 0);
+    moment.stop();
+    if (!pending.contains(id))
+        return;
+    qCWarning(lcModel,
+              "MMacAuthStore: the keyring's question was not answered within %d ms; "
+              "the call is given up.",
+              MMacAuthStore::questionTimeout());
+    Outcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->currentId == id) {
+            g_cancellable_cancel(shared->current);
+            shared->givenUp.insert(id);
+        }
+        if (pending.value(id).kind == JobKind::Store) {
+            outcome.failure = words("The keyring asked a question that was not answered.");
+            shared->storeFailure = outcome.failure;
+        }
+    }
+    endQuestion();
+    answer(id, outcome);
+}
+
+QList<quint64> MMacAuthStorePrivate::giveUpQuestionsLocked()
+{
+    QList<quint64> ids;
+    for (auto it = shared->jobs.begin(); it != shared->jobs.end();) {
+        // A clear still matters; a read that waits in authInfo() is its caller's to end.
+        if (it->kind == JobKind::Clear || it->id == 0) {
+            ++it;
+            continue;
+        }
+        ids.append(it->id);
+        g_object_unref(it->cancellable);
+        it = shared->jobs.erase(it);
+    }
+    if (shared->current && shared->currentId != 0 && shared->currentKind != JobKind::Clear) {
+        g_cancellable_cancel(shared->current);
+        shared->givenUp.insert(shared->currentId);
+        ids.append(shared->currentId);
+    }
+    return ids;
+}
+
+void MMacAuthStorePrivate::answer(quint64 id, const Outcome &outcome)
+{
+    const Pending call = pending.take(id);
+    if (call.kind == JobKind::Store) {
+        emit q_ptr->storeFinished();
+    } else if (call.kind == JobKind::Read && call.completion && call.context) {
+        const auto completion = call.completion;
+        const QVariantMap info = outcome.info;
+        if (call.context->thread() == QThread::currentThread())
+            completion(info);
+        else
+            QMetaObject::invokeMethod(
+                call.context, [completion, info] { completion(info); }, Qt::QueuedConnection);
+    }
+}
+
+void MMacAuthStorePrivate::endQuestion()
+{
+    if (std::exchange(asking, false))
+        emit q_ptr->questionEnded();
+}
+
+MMacAuthStore::MMacAuthStore()
+    : d_ptr(new MMacAuthStorePrivate(this))
+{}
+
+MMacAuthStore::MMacAuthStore(const QString &service, const QString &root)
+    : d_ptr(new MMacAuthStorePrivate(this))
+{
+    d_ptr->service = service;
+    d_ptr->root = root;
+}
+
+MMacAuthStore::~MMacAuthStore()
+{
+    Q_D(MMacAuthStore);
+    using namespace std::chrono_literals;
+    std::shared_ptr<KeyringThread> shared = d->shared;
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->receiver = nullptr;
+    shared->stopping = true;
+    // A question nobody will see the end of is not waited for.
+    if (d->asking && shared->current)
+        g_cancellable_cancel(shared->current);
+    shared->wake.notify_all();
+    const auto done = [&] {
+        return shared->done;
+    };
+    if (!shared->ended.wait_for(lock, 3s, done)) {
+        qCWarning(lcModel, "MMacAuthStore: the keyring does not answer; its calls are given up.");
+        d->giveUpQuestionsLocked();
+        if (shared->current)
+            g_cancellable_cancel(shared->current);
+        if (!shared->ended.wait_for(lock, 2s, done)) {
+            // Stuck in a call that ignores cancelling: the process ends without it.
+            qCWarning(lcModel, "MMacAuthStore: leaving the keyring's thread behind.");
+            shared->thread.detach();
+            return;
+        }
+    }
+    lock.unlock();
+    shared->thread.join();
+}
+
+void MMacAuthStore::storeAuthInfo(const QVariantMap &info)
+{
+    Q_D(MMacAuthStore);
+    QVariantMap kept = info;
+    kept.remove(QLatin1String(PasswordKey));
+    const std::optional<QByteArray> data = MXmlPropertyList::write(kept);
+    if (!data) {
+        qCWarning(lcModel,
+                  "MMacAuthStore: the credentials hold a value that cannot be stored; nothing was "
+                  "written.");
+        return;
+    }
+    const Owner owner = d->owner();
+    const QByteArray account = kept.value(QLatin1String(UsernameKey)).toString().toUtf8();
+    const quint64 id =
+        d->enqueue(JobKind::Store, [owner, account, data = *data](GCancellable *cancellable) {
+            return Outcome{{}, storeNow(owner, account, data, cancellable)};
+        });
+    d->pending.insert(id, {JobKind::Store, nullptr, nullptr});
+}
+
+QVariantMap MMacAuthStore::authInfo()
+{
+    Q_D(MMacAuthStore);
+    const Owner owner = d->owner();
+    auto promise = std::make_shared<std::promise<QVariantMap>>();
+    std::future<QVariantMap> answer = promise->get_future();
+    Job job;
+    job.kind = JobKind::Read;
+    job.run = [owner](GCancellable *cancellable) {
+        return Outcome{readNow(owner, cancellable), {}};
+    };
+    job.finished = [promise](const Outcome &outcome) {
+        promise->set_value(outcome.info);
+    };
+    job.cancellable = g_cancellable_new();
+    {
+        std::lock_guard<std::mutex> lock(d->shared->mutex);
+        d->shared->jobs.push_back(std::move(job));
+        d->shared->wake.notify_one();
+    }
+    return answer.get();
+}
+
+void MMacAuthStore::readAuthInfo(QObject *context,
+                                 std::function<void(const QVariantMap &info)> completion)
+{
+    Q_D(MMacAuthStore);
+    const Owner owner = d->owner();
+    const quint64 id = d->enqueue(JobKind::Read, [owner](GCancellable *cancellable) {
+        return Outcome{readNow(owner, cancellable), {}};
+    });
+    d->pending.insert(id, {JobKind::Read, context, std::move(completion)});
+}
+
+void MMacAuthStore::clear()
+{
+    Q_D(MMacAuthStore);
+    QList<quint64> givenUp;
+    {
+        std::lock_guard<std::mutex> lock(d->shared->mutex);
+        givenUp = d->giveUpQuestionsLocked();
+    }
+    if (givenUp.contains(d->runningId)) {
+        d->runningId = 0;
+        d->moment.stop();
+        d->question.stop();
+        d->endQuestion();
+    }
+    // Stores that no longer matter end unsaid; reads answer that nothing is stored.
+    for (const quint64 id : givenUp) {
+        if (d->pending.value(id).kind == JobKind::Store)
+            d->pending.remove(id);
+        else
+            d->answer(id, {});
+    }
+    const Owner owner = d->owner();
+    const quint64 id = d->enqueue(JobKind::Clear, [owner](GCancellable *cancellable) {
+        clearNow(owner, cancellable);
+        return Outcome{};
+    });
+    d->pending.insert(id, {JobKind::Clear, nullptr, nullptr});
+}
+
 QString MMacAuthStore::storeFailure() const
 {
-    return d_func()->storeFailure;
+    Q_D(const MMacAuthStore);
+    std::lock_guard<std::mutex> lock(d->shared->mutex);
+    return d->shared->storeFailure;
+}
+
+bool MMacAuthStore::isAsking() const
+{
+    return d_func()->asking;
+}
+
+int MMacAuthStore::questionTimeout()
+{
+    bool ok = false;
+    const int milliseconds = qEnvironmentVariableIntValue("LUMARIN_KEYRING_QUESTION_MS", &ok);
+    return ok && milliseconds > 0 ? milliseconds : 2 * 60 * 1000;
 }
 
 QString MMacAuthStore::builtInRoot()

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -38,6 +39,7 @@ MCBottomViewController::MCBottomViewController(MCOptions *options, MOObjectsMana
     , m_options(options)
     , m_username(new QToolButton(this))
     , m_accountMenu(new QMenu(m_username))
+    , m_notice(new QLabel(this))
     , m_info(new MCClickTextField(this))
     , m_slider(new BWTexturedSliderCell(this))
     , m_popover(new MCShareLinkPopover(objects, coreMessages, this))
@@ -51,6 +53,9 @@ MCBottomViewController::MCBottomViewController(MCOptions *options, MOObjectsMana
     m_accountMenu->setObjectName(QStringLiteral("menuUsername"));
     m_username->setMenu(m_accountMenu);
     m_username->setPopupMode(QToolButton::InstantPopup);
+    m_notice->setObjectName(QStringLiteral("noticeLabel"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->hide();
     m_info->setObjectName(QStringLiteral("infoTextField"));
     m_info->setTextFormat(Qt::PlainText);
     m_info->setAlignment(Qt::AlignCenter);
@@ -68,6 +73,7 @@ MCBottomViewController::MCBottomViewController(MCOptions *options, MOObjectsMana
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(m_username);
+    layout->addWidget(m_notice);
     layout->addStretch();
     layout->addWidget(m_info);
     layout->addStretch();
@@ -138,6 +144,12 @@ void MCBottomViewController::setSelectedCount(qint64 count)
 {
     m_selected = count;
     updateCenteredTextField();
+}
+
+void MCBottomViewController::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void MCBottomViewController::setTotalCount(qint64 count)

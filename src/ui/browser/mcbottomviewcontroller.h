@@ -13,6 +13,7 @@ class MCShareLinkPopover;
 class MONotificationCenter;
 class MOObjectsManager;
 class MOUserAccount;
+class QLabel;
 class QSlider;
 class QMenu;
 class QToolButton;
@@ -35,12 +36,16 @@ public:
     QToolButton *popupUsername() const { return m_username; }
     MCClickTextField *infoTextField() const { return m_info; }
     QSlider *slider() const { return m_slider; }
+    QLabel *noticeLabel() const { return m_notice; }
     MCShareLinkPopover *popoverShareLink() const { return m_popover; }
 
     // The account's used and total space, in base-ten units.
     void setAccount(const MOUserAccount &account);
     void setSelectedCount(qint64 count);
     void setTotalCount(qint64 count);
+    // A line of plain text beside the account button (what the program waits for); empty
+    // hides it.
+    void setNotice(const QString &text);
 
     // Where links are asked for (the toolbar's Share): the popover opens there while it is on
     // screen, else at the account button.
@@ -60,6 +65,7 @@ private:
     MCOptions *m_options;
     QToolButton *m_username;
     QMenu *m_accountMenu;
+    QLabel *m_notice;
     MCClickTextField *m_info;
     QSlider *m_slider;
     MCShareLinkPopover *m_popover;

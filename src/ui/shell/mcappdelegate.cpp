@@ -263,6 +263,12 @@ void MCAppDelegate::applicationDidFinishSetup(MOApplication *)
         return;
     MOUserAuthenticationManager *auth = MOUserAuthenticationManager::sharedInstance();
     auth->setDelegate(this);
+    connect(auth, &MOUserAuthenticationManager::keyringQuestionAsked, this,
+            &MCAppDelegate::keyringQuestionChanged);
+    connect(auth, &MOUserAuthenticationManager::keyringQuestionEnded, this,
+            &MCAppDelegate::keyringQuestionChanged);
+    connect(auth, &MOUserAuthenticationManager::credentialsStoreFinished, this,
+            &MCAppDelegate::credentialsStoreFinished);
     loadUserDefaults();
     auth->reload();
     m_didFinishSetup = true;

@@ -203,6 +203,9 @@ private:
     void providerLinkChecked(bool reloaded);
     // Once per process: the keyring did not keep the sign-in, so the next launch asks again.
     void sayIfCredentialsNotKept();
+    // The keyring's question, said in the status bar while it is asked.
+    void keyringQuestionChanged();
+    void credentialsStoreFinished();
     // Once, at launch: what the core could not keep of the last run (a damaged store).
     void sayWhatWasLostAtStart();
     void userSessionSpecificInitialization();

@@ -197,6 +197,22 @@ void MCAppDelegate::sayIfCredentialsNotKept()
     m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
 }
 
+void MCAppDelegate::keyringQuestionChanged()
+{
+    const bool asking = MOUserAuthenticationManager::sharedInstance()->isKeyringAsking();
+    if (m_bottomView)
+        m_bottomView->setNotice(
+            asking ? tr("The keyring is asking a question: answer it to keep your sign-in.")
+                   : QString());
+}
+
+void MCAppDelegate::credentialsStoreFinished()
+{
+    // Before the session starts, sessionStart() says it over the signed-in window.
+    if (!m_sessionUser.isEmpty())
+        sayIfCredentialsNotKept();
+}
+
 void MCAppDelegate::userSessionSpecificInitialization()
 {
     ++m_sessionStarts;
@@ -369,6 +385,8 @@ void MCAppDelegate::applicationStart()
     m_bottomView = new MCBottomViewController(
         hub->options(), objects, MONotificationManager::sharedInstance()->notificationCenter());
     m_window->setBottomContent(m_bottomView);
+    // The keyring may have begun asking before the session.
+    keyringQuestionChanged();
     m_bottomView->setShareLinkAnchor(m_window->toolbar()->popButtonShare());
     connect(m_fileActions, &MCFileActions::shareLinkReceived, this,
             &MCAppDelegate::showShareLinkPopupWith);

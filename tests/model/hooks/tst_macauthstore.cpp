@@ -2,6 +2,7 @@
 #include <libsecret/secret.h>
 
 #include "mmacauthstore.h"
+#include "secretservicestandin.h"
 #include "subprocess.h"
 #include "testcore.h"
 #include "tolvoappimpl.h"
@@ -102,17 +103,51 @@ int storeWithoutDefaultCollection(const QString &service)
 {
     MMacAuthStore store(service, Root);
     store.storeAuthInfo(credentials("a@example.com", "secret-value"));
+    // Reading waits for the store before it.
+    const bool empty = store.authInfo().isEmpty();
     std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
-    if (!store.authInfo().isEmpty() || !storedItems(service).isEmpty())
+    if (!empty || !storedItems(service).isEmpty())
         return 1;
     // The reason stays for the interface to say.
     return store.storeFailure().isEmpty() ? 3 : 0;
+}
+
+// A keyring whose question (a new default collection's password) nobody answers: the store's
+// caller keeps turning and hears that the keyring asks; after the bound the store gives the
+// call up, takes the question back and says that nothing was kept.
+int storeWhileTheQuestionIsNotAnswered(const QString &service)
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
+    if (!keyring.start())
+        return 10;
+    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
+    qputenv("LUMARIN_KEYRING_QUESTION_MS", "5000");
+    MMacAuthStore store(service, Root);
+    QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
+    QSignalSpy asked(&store, &MMacAuthStore::questionAsked);
+    QSignalSpy ended(&store, &MMacAuthStore::questionEnded);
+    QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    store.storeAuthInfo(credentials("a@example.com", "secret-value"));
+    if (!shown.wait(20000) || (asked.isEmpty() && !asked.wait(20000)))
+        return 2;
+    if (!store.isAsking() || !finished.isEmpty() || !store.storeFailure().isEmpty())
+        return 3;
+    if (!finished.wait(20000))
+        return 4;
+    std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
+    if (ended.count() != 1 || asked.count() != 1 || store.isAsking() || finished.count() != 1)
+        return 5;
+    if (!QTest::qWaitFor([&] { return keyring.promptsDismissed() == 1; }, 20000))
+        return 6;
+    return keyring.promptsShown() == 1 ? 0 : 7;
 }
 
 int runCase(const QString &name, const QStringList &arguments)
 {
     if (name == QLatin1String("withoutDefaultCollection"))
         return storeWithoutDefaultCollection(arguments.value(0));
+    if (name == QLatin1String("questionNotAnswered"))
+        return storeWhileTheQuestionIsNotAnswered(arguments.value(0));
     if (name != QLatin1String("withoutSecretService"))
         return 2;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
@@ -146,6 +181,7 @@ private slots:
     void storedData();
     void withoutSecretService();
     void withoutDefaultCollection();
+    void questionNotAnswered();
     void itemsAreKeptPerRoot();
     void earlierItemServesOnlyTheBuiltInRoot();
     void installedInstance();
@@ -332,11 +368,24 @@ void TestMacAuthStore::withoutDefaultCollection()
     QVERIFY(!errors.contains("secret-value"));
 }
 
+void TestMacAuthStore::questionNotAnswered()
+{
+    const TestCore::SubprocessResult result =
+        TestCore::runSubprocess("questionNotAnswered", {m_service}, 60000);
+    QVERIFY2(!result.crashed, result.standardError.constData());
+    QVERIFY2(result.exitCode == 0, (result.standardOutput + result.standardError).constData());
+    QVERIFY2(result.standardOutput.contains(
+                 "FAILURE The keyring asked a question that was not answered."),
+             result.standardOutput.constData());
+    QVERIFY(!result.standardError.contains("secret-value"));
+}
+
 void TestMacAuthStore::itemsAreKeptPerRoot()
 {
     MMacAuthStore store(m_service, Root);
     MMacAuthStore otherStore(m_service, OtherRoot);
     store.storeAuthInfo(credentials("a@example.com", "1"));
+    QCOMPARE(store.authInfo(), credentials("a@example.com", "1"));
     // A launch against another service finds nothing to send it.
     QVERIFY(otherStore.authInfo().isEmpty());
     QTest::ignoreMessage(QtDebugMsg, "MMacAuthStore::clear Nothing to clear.");
@@ -349,6 +398,7 @@ void TestMacAuthStore::itemsAreKeptPerRoot()
 
     // Signing out of one service leaves the other's sign-in.
     otherStore.clear();
+    QVERIFY(otherStore.authInfo().isEmpty());
     QCOMPARE(store.authInfo(), credentials("a@example.com", "1"));
     const QList<StoredItem> items = storedItems(m_service);
     QCOMPARE(items.size(), 1);
@@ -378,6 +428,7 @@ void TestMacAuthStore::earlierItemServesOnlyTheBuiltInRoot()
     MMacAuthStore other(m_service, Root);
     QVERIFY(other.authInfo().isEmpty());
     other.storeAuthInfo(credentials("b@example.com", "2"));
+    QCOMPARE(other.authInfo(), credentials("b@example.com", "2"));
     QTest::ignoreMessage(QtDebugMsg, "MMacAuthStore::clear Nothing to clear.");
     MMacAuthStore(m_service, OtherRoot).clear();
     QCOMPARE(storedItems(m_service).size(), 2);

@@ -1,0 +1,103 @@
+#include "secretservicestandin.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QVariantMap>
+
+namespace {
+
+const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString PromptPath = QStringLiteral("/org/freedesktop/secrets/prompt/p1");
+const QString SessionPath = QStringLiteral("/org/freedesktop/secrets/session/s1");
+const QString PromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+
+QDBusObjectPath path(const QString &value)
+{
+    return QDBusObjectPath(value);
+}
+
+} // namespace
+
+SecretServiceStandIn::SecretServiceStandIn(Behaviour behaviour, QObject *parent)
+    : QDBusVirtualObject(parent)
+    , m_behaviour(behaviour)
+    , m_busName(QStringLiteral("org.freedesktop.secrets.standin.p%1")
+                    .arg(QCoreApplication::applicationPid()))
+{}
+
+SecretServiceStandIn::~SecretServiceStandIn()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(ServicePath, QDBusConnection::UnregisterTree);
+    bus.unregisterService(m_busName);
+}
+
+bool SecretServiceStandIn::start()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() &&
+           bus.registerVirtualObject(ServicePath, this, QDBusConnection::SubPath) &&
+           bus.registerService(m_busName);
+}
+
+QString SecretServiceStandIn::introspect(const QString &) const
+{
+    return QString();
+}
+
+bool SecretServiceStandIn::handleMessage(const QDBusMessage &message,
+                                         const QDBusConnection &connection)
+{
+    const QString member = message.member();
+    emit messageReceived(member);
+    if (m_behaviour == NeverAnswers)
+        return true;
+    const QList<QVariant> arguments = message.arguments();
+    QDBusMessage reply;
+    if (member == QLatin1String("GetAll")) {
+        reply = message.createReply(QVariant::fromValue(QVariantMap()));
+    } else if (member == QLatin1String("OpenSession")) {
+        // Only the plain algorithm: the client falls back to it.
+        if (arguments.value(0).toString() != QLatin1String("plain")) {
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error."
+                                                            "NotSupported"),
+                                             QStringLiteral("only plain"));
+        } else {
+            reply = message.createReply({QVariant::fromValue(QDBusVariant(QString())),
+                                         QVariant::fromValue(path(SessionPath))});
+        }
+    } else if (member == QLatin1String("SearchItems")) {
+        reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>()),
+                                     QVariant::fromValue(QList<QDBusObjectPath>())});
+    } else if (member == QLatin1String("ReadAlias")) {
+        reply = message.createReply(QVariant::fromValue(path(QStringLiteral("/"))));
+    } else if (member == QLatin1String("CreateCollection")) {
+        reply = message.createReply({QVariant::fromValue(path(QStringLiteral("/"))),
+                                     QVariant::fromValue(path(PromptPath))});
+    } else if (member == QLatin1String("Prompt")) {
+        ++m_promptsShown;
+        emit promptShown();
+        reply = message.createReply();
+    } else if (member == QLatin1String("Dismiss")) {
+        ++m_promptsDismissed;
+        reply = message.createReply();
+        QDBusMessage completed =
+            QDBusMessage::createSignal(PromptPath, PromptInterface, QStringLiteral("Completed"));
+        // Dismissed: the collection it would have made is "/".
+        completed << true
+                  << QVariant::fromValue(
+                         QDBusVariant(QVariant::fromValue(path(QStringLiteral("/")))));
+        connection.send(reply);
+        connection.send(completed);
+        return true;
+    } else {
+        reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                         member);
+    }
+    connection.send(reply);
+    return true;
+}
