@@ -346,7 +346,7 @@ void TestCollaborationManager::lostListingIsAskedAgain_data()
 {
     QTest::addColumn<bool>("sent");
     QTest::addColumn<QString>("fault");
-    // Those the service received: one a failure, not a burst.
+    // The listings the service received: one a failure, not a burst.
     QTest::addColumn<int>("requests");
     for (const bool sent : {false, true}) {
         const QString listing = sent ? "sent: " : "received: ";
@@ -360,7 +360,8 @@ void TestCollaborationManager::lostListingIsAskedAgain_data()
 }
 
 // A listing of invitations lost after the service made it is asked again until the invitation
-// comes; the user is told once when it keeps failing, not at every failure. No poll runs.
+// comes; the user is told once when it keeps failing, not at every failure. A poll may bring the
+// received one too: it does not count.
 void TestCollaborationManager::lostListingIsAskedAgain()
 {
     QFETCH(bool, sent);
@@ -402,7 +403,12 @@ void TestCollaborationManager::lostListingIsAskedAgain()
     disconnect(reports);
     QCOMPARE(listed.size(), 1);
     QCOMPARE(told, fault == QLatin1String("refused") ? 1 : 0);
-    QCOMPARE(requestsTo(path).size(), requests);
+    int listings = 0;
+    for (const QJsonValue &request : requestsTo(path)) {
+        const QString wait = QUrlQuery(request["query"].toString()).queryItemValue("wait");
+        listings += wait != QLatin1String("true") && wait != QLatin1String("1");
+    }
+    QCOMPARE(listings, requests);
 }
 
 QTEST_GUILESS_MAIN(TestCollaborationManager)

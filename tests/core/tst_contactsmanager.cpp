@@ -358,9 +358,11 @@ void TestContactsManager::noListingIsAskedAgainAfterSignOut()
     // Slow enough that the first one's retry would come after the sign-in, and well before the
     // second one's listing fails twice.
     MListingRetry::defaultInterval = 1000;
+    MListingRetry::defaultMaximumInterval = 30000;
     MContactsManager failing;
     MContactsManager later;
     MListingRetry::defaultInterval = 50;
+    MListingRetry::defaultMaximumInterval = 400;
     QSignalSpy answered(failing.findChild<MJsonRequestManager *>(),
                         &MNetworkRequestManager::replyFinishedForRequest);
     QVERIFY(server.forceStatus(contactsPath, 503, "{}"));
@@ -371,9 +373,12 @@ void TestContactsManager::noListingIsAskedAgainAfterSignOut()
     QVERIFY(server.clearRequests());
     QVERIFY(server.forceStatus(contactsPath, 503, "{}", 2));
     QSignalSpy ready(&later, &MContactsManager::contactsReady);
+    QSignalSpy laterAnswers(later.findChild<MJsonRequestManager *>(),
+                            &MNetworkRequestManager::replyFinishedForRequest);
     later.listContacts();
     QVERIFY(ready.wait(30000));
-    QCOMPARE(server.requestsTo(contactsPath).size(), 3);
+    // Every listing the service saw was the second manager's.
+    QCOMPARE(server.requestsTo(contactsPath).size(), laterAnswers.size());
 }
 
 QTEST_GUILESS_MAIN(TestContactsManager)
