@@ -21,6 +21,11 @@ const QString plusEmail = QStringLiteral("c+x@kerlo.local");
 const QString bobEmail = QStringLiteral("bob@kerlo.local");
 const QString carolEmail = QStringLiteral("carol@kerlo.local");
 const QString seededEmail = QStringLiteral("seed-3@contacts.kerlo.local");
+// The line recorded when the listing keeps failing.
+const QString listingFailureTold =
+    QStringLiteral("note|3|0|%1|Your contacts cannot be listed at the moment. Lumarin keeps "
+                   "trying and shows them once the service answers again.")
+        .arg(int(Tolvo::ListContacts));
 const QString contactsPath = QStringLiteral("/api/v1/contacts.json");
 
 QString emails(const QList<MUserAccount> &accounts)
@@ -55,6 +60,7 @@ private slots:
     void lostListingIsAskedAgain_data();
     void lostListingIsAskedAgain();
     void noListingIsAskedAgainAfterSignOut();
+    void listingsFailingTogetherAreToldOnce();
 
 private:
     MUserAuthManager *auth() const { return core.auth(); }
@@ -344,11 +350,7 @@ void TestContactsManager::lostListingIsAskedAgain()
     QVERIFY(ready.wait(30000));
     QCOMPARE(ready.size(), 1);
     QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
-    const QString told = QStringLiteral("note|3|0|%1|Your contacts cannot be listed at the moment. "
-                                        "Lumarin keeps trying and shows them once the service "
-                                        "answers again.")
-                             .arg(int(Tolvo::ListContacts));
-    QCOMPARE(events.count(told), fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
     QCOMPARE(server.requestsTo(contactsPath).size(), requests);
 }
 
@@ -379,6 +381,28 @@ void TestContactsManager::noListingIsAskedAgainAfterSignOut()
     QVERIFY(ready.wait(30000));
     // Every listing the service saw was the second manager's.
     QCOMPARE(server.requestsTo(contactsPath).size(), laterAnswers.size());
+}
+
+// The sidebar and a form each list the contacts: when both keep failing, one line says so.
+void TestContactsManager::listingsFailingTogetherAreToldOnce()
+{
+    QVERIFY(seedContacts());
+    MContactsManager other;
+    QSignalSpy otherAnswers(other.findChild<MJsonRequestManager *>(),
+                            &MNetworkRequestManager::replyFinishedForRequest);
+    QSignalSpy ready(manager, &MContactsManager::contactsReady);
+    QSignalSpy otherReady(&other, &MContactsManager::contactsReady);
+    QVERIFY(server.forceStatus(contactsPath, 503, "{}", -1));
+    manager->listContacts();
+    other.listContacts();
+    while (answers->size() < 3)
+        QVERIFY(answers->wait(30000));
+    while (otherAnswers.size() < 3)
+        QVERIFY(otherAnswers.wait(30000));
+    QVERIFY(server.reset());
+    QVERIFY(ready.size() > 0 || ready.wait(30000));
+    QVERIFY(otherReady.size() > 0 || otherReady.wait(30000));
+    QCOMPARE(events.count(listingFailureTold), 1);
 }
 
 QTEST_GUILESS_MAIN(TestContactsManager)

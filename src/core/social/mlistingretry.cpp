@@ -2,10 +2,19 @@
 
 #include "mnotificationmanager.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 namespace {
 
 // Failed listings in a row before the user is told.
 constexpr int FailuresReported = 3;
+
+// The owners whose listing keeps failing, by action: the window has several contacts managers,
+// whose listings fail together, and one line says it for all of them.
+QMutex failingMutex;
+QHash<int, int> failingOwners;
 
 } // namespace
 
@@ -45,17 +54,34 @@ bool MListingRetry::failed()
     ++failures;
     if (failures >= FailuresReported && !reported) {
         reported = true;
-        MNotification notification(MNotification::ERROR, message, 0);
-        notification.setAttribute(MNotification::Action, action);
-        MNotificationManager::instance()->post(notification);
+        bool tell = false;
+        {
+            QMutexLocker locker(&failingMutex);
+            tell = failingOwners[action]++ == 0;
+        }
+        if (tell) {
+            MNotification notification(MNotification::ERROR, message, 0);
+            notification.setAttribute(MNotification::Action, action);
+            MNotificationManager::instance()->post(notification);
+        }
     }
     if (!timer.isActive())
         timer.start(backOff(interval, maximumInterval, failures));
     return failures >= FailuresReported;
 }
 
+MListingRetry::~MListingRetry()
+{
+    reset();
+}
+
 void MListingRetry::reset()
 {
+    if (reported) {
+        QMutexLocker locker(&failingMutex);
+        if (--failingOwners[action] == 0)
+            failingOwners.remove(action);
+    }
     failures = 0;
     reported = false;
     timer.stop();

@@ -7,7 +7,8 @@
 
 // A listing of the user's own things (conversations, contacts, file invitations) that the
 // service may have made but that did not arrive whole. It is asked again, later and later,
-// until one is read whole; when it keeps failing the user is told once on the errors page.
+// until one is read whole; when it keeps failing the user is told once on the errors page, once
+// for every owner of the same listing.
 // One chain of retries at a time, however many listings fail meanwhile. Lives on the thread
 // of its owner.
 class MListingRetry : public QObject
@@ -17,6 +18,7 @@ public:
     // action: the listing's Tolvo action, named by the notification; message: what the user
     // is told once the listing keeps failing.
     MListingRetry(int action, const QString &message, QObject *parent = nullptr);
+    ~MListingRetry() override;
 
     // The pace new retries start with: the conversations' polls'; tests shorten it.
     static int defaultInterval;
