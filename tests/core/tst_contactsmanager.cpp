@@ -347,7 +347,14 @@ void TestContactsManager::lostListingIsAskedAgain()
     }
     QSignalSpy ready(manager, &MContactsManager::contactsReady);
     manager->listContacts();
-    QVERIFY(ready.wait(30000));
+    // The listings asked again are read at the usual pace: a long one may well take a second
+    // to start under the sanitizers.
+    if (fault == QLatin1String("stall")) {
+        QVERIFY(answers->wait(30000));
+        manager->findChild<MJsonRequestManager *>()->setStallTimeout(
+            MNetworkRequestManager::defaultStallTimeout());
+    }
+    QVERIFY(ready.size() > 0 || ready.wait(30000));
     QCOMPARE(ready.size(), 1);
     QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
     QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
