@@ -1,7 +1,9 @@
 #include "kerlolocal.h"
 #include "mcollaborationmanager.h"
 #include "mcollaborationmanager_p.h"
+#include "mlistingretry.h"
 #include "mnetworkrequestmanager.h"
+#include "mnotificationmanager.h"
 #include "mobjectsmanager.h"
 #include "mstorageobject.h"
 #include "muserauthmanager.h"
@@ -64,6 +66,8 @@ private slots:
     void answersReachTheSender();
     void pollsSurviveFailures();
     void shutdownCompletesWithPollInFlight();
+    void lostListingIsAskedAgain_data();
+    void lostListingIsAskedAgain();
 
 private:
     MUserAuthManager *auth() const { return core.auth(); }
@@ -79,6 +83,8 @@ void TestCollaborationManager::initTestCase()
 {
     QVERIFY(core.start());
     MCollaborationManagerPrivate::pollInterval = 50;
+    MListingRetry::defaultInterval = 50;
+    MListingRetry::defaultMaximumInterval = 400;
     QVERIFY(!server.createUser(otherEmail, otherPassword).isEmpty());
     QVERIFY(!server.seedFile(otherEmail, QStringLiteral("/Shared/plan.txt"), "from ann").isEmpty());
     QVERIFY(!server.seedFile(demoEmail, QStringLiteral("/Mine/notes.txt"), "from demo").isEmpty());
@@ -334,6 +340,75 @@ void TestCollaborationManager::shutdownCompletesWithPollInFlight()
         QVERIFY(finished.wait(20000));
     manager->shutdown();
     QVERIFY(completed.wait(20000));
+}
+
+void TestCollaborationManager::lostListingIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("fault");
+    // The listings the service received: one a failure, not a burst.
+    QTest::addColumn<int>("requests");
+    for (const bool sent : {false, true}) {
+        const QString listing = sent ? "sent: " : "received: ";
+        QTest::addRow("%s502 after it was made", qPrintable(listing)) << sent << "502" << 2;
+        QTest::addRow("%scut after it was made", qPrintable(listing)) << sent << "cut" << 2;
+        // Qt sends a dropped GET again once by itself.
+        QTest::addRow("%sdropped after it was made", qPrintable(listing)) << sent << "drop" << 3;
+        QTest::addRow("%sanswered without its list", qPrintable(listing)) << sent << "garbled" << 2;
+        QTest::addRow("%srefused five times", qPrintable(listing)) << sent << "refused" << 6;
+    }
+}
+
+// A listing of invitations lost after the service made it is asked again until the invitation
+// comes; the user is told once when it keeps failing, not at every failure. A poll may bring the
+// received one too: it does not count.
+void TestCollaborationManager::lostListingIsAskedAgain()
+{
+    QFETCH(bool, sent);
+    QFETCH(QString, fault);
+    QFETCH(int, requests);
+    const QString path = sent ? sentPath : receivedPath;
+    const QJsonArray made = server.sendCollaborationAs(
+        sent ? demoEmail : otherEmail, conversation.identifier(),
+        sent ? QStringLiteral("/Mine/notes.txt") : QStringLiteral("/Shared/plan.txt"));
+    QCOMPARE(made.size(), 1);
+    const QString token = made.at(0).toObject().value("token").toString();
+    if (fault == QLatin1String("502"))
+        QVERIFY(server.replaceAnswer(path, 502, R"({"errors":["Bad gateway"]})"));
+    else if (fault == QLatin1String("cut"))
+        QVERIFY(server.addFault({{"path", path}, {"action", "cut"}, {"cutAfterBytes", 20}}));
+    else if (fault == QLatin1String("drop"))
+        QVERIFY(server.dropAfterHandling(path, 2));
+    else if (fault == QLatin1String("garbled"))
+        QVERIFY(server.replaceAnswer(path, 200, R"({"invites": "none"})"));
+    else
+        QVERIFY(server.forceStatus(path, 503, R"({"errors":["Busy"]})", 5));
+    const int action = sent ? Tolvo::SentInvitations : Tolvo::ReceivedInvitations;
+    int told = 0;
+    const QMetaObject::Connection reports =
+        connect(MNotificationManager::instance(), &MNotificationManager::notificationReady, this,
+                [&told, action](const MNotification &notification) {
+                    told += notification.type() == MNotification::ERROR &&
+                            notification.attribute(MNotification::Action).toInt() == action;
+                });
+
+    QSignalSpy received(manager.get(), &MCollaborationManager::collaborationInvitationsReceived);
+    QSignalSpy sentListed(manager.get(), &MCollaborationManager::collaborationInvitationsSent);
+    QSignalSpy &listed = sent ? sentListed : received;
+    if (sent)
+        manager->listSentInvitations(MCollaboration::FileTransfer);
+    else
+        manager->listReceivedInvitations(MCollaboration::FileTransfer);
+    QCOMPARE(waitForToken(listed, token).token(), token);
+    disconnect(reports);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(told, fault == QLatin1String("refused") ? 1 : 0);
+    int listings = 0;
+    for (const QJsonValue &request : requestsTo(path)) {
+        const QString wait = QUrlQuery(request["query"].toString()).queryItemValue("wait");
+        listings += wait != QLatin1String("true") && wait != QLatin1String("1");
+    }
+    QCOMPARE(listings, requests);
 }
 
 QTEST_GUILESS_MAIN(TestCollaborationManager)

@@ -1,6 +1,7 @@
 #include "kerlolocal.h"
 #include "mcontactsmanager.h"
 #include "mjsonrequestmanager.h"
+#include "mlistingretry.h"
 #include "mnotificationmanager.h"
 #include "muserauthmanager.h"
 #include "signedincore.h"
@@ -18,6 +19,14 @@ namespace {
 using TestData::demoEmail;
 const QString plusEmail = QStringLiteral("c+x@kerlo.local");
 const QString bobEmail = QStringLiteral("bob@kerlo.local");
+const QString carolEmail = QStringLiteral("carol@kerlo.local");
+const QString seededEmail = QStringLiteral("seed-3@contacts.kerlo.local");
+// The line recorded when the listing keeps failing.
+const QString listingFailureTold =
+    QStringLiteral("note|3|0|%1|Your contacts cannot be listed at the moment. Lumarin keeps "
+                   "trying and shows them once the service answers again.")
+        .arg(int(Tolvo::ListContacts));
+const QString contactsPath = QStringLiteral("/api/v1/contacts.json");
 
 QString emails(const QList<MUserAccount> &accounts)
 {
@@ -48,11 +57,17 @@ private slots:
     void statusBranches_data();
     void statusBranches();
     void nothingIsSentWhileSignedOut();
+    void lostListingIsAskedAgain_data();
+    void lostListingIsAskedAgain();
+    void noListingIsAskedAgainAfterSignOut();
+    void listingsFailingTogetherAreToldOnce();
 
 private:
     MUserAuthManager *auth() const { return core.auth(); }
     // Sends a contact-invitation answer as the signed-in user; returns the HTTP status.
     int answerInvitation(qint64 id, Tolvo::ObjectAction action);
+    // Gives the signed-in user the contacts seed-1 to seed-3.
+    bool seedContacts();
 
     SignedInCore core;
     KerloLocal &server = core.server();
@@ -65,8 +80,10 @@ private:
 void TestContactsManager::initTestCase()
 {
     QVERIFY(core.start());
-    for (const QString &email : {plusEmail, bobEmail, QStringLiteral("carol@kerlo.local"),
-                                 QStringLiteral("dave@kerlo.local")})
+    MListingRetry::defaultInterval = 50;
+    MListingRetry::defaultMaximumInterval = 400;
+    for (const QString &email :
+         {plusEmail, bobEmail, carolEmail, QStringLiteral("dave@kerlo.local")})
         QVERIFY(!server.createUser(email, QStringLiteral("secret")).isEmpty());
     QVERIFY(core.signIn());
 }
@@ -74,6 +91,9 @@ void TestContactsManager::initTestCase()
 void TestContactsManager::init()
 {
     QVERIFY(server.reset());
+    // A case may end signed out.
+    if (!auth()->isAuthenticated())
+        QVERIFY(core.signIn());
     QCoreApplication::sendPostedEvents();
     events.clear();
     manager = new MContactsManager(this);
@@ -128,6 +148,12 @@ int TestContactsManager::answerInvitation(qint64 id, Tolvo::ObjectAction action)
     if (!ok || !answered.wait())
         return 0;
     return answered.at(0).at(2).value<MNetworkReply>().statusCode();
+}
+
+bool TestContactsManager::seedContacts()
+{
+    return server.control("POST", QStringLiteral("/social-seed"),
+                          {{"email", demoEmail}, {"contact_count", 3}}) == 200;
 }
 
 void TestContactsManager::listSearchAndInvite()
@@ -281,6 +307,109 @@ void TestContactsManager::nothingIsSentWhileSignedOut()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(server.requests().size(), 0);
     QCOMPARE(events, QStringList());
+}
+
+void TestContactsManager::lostListingIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Those the service received: one a failure, not a burst.
+    QTest::addColumn<int>("requests");
+    QTest::newRow("answered 502 after it was made") << QStringLiteral("502") << 2;
+    QTest::newRow("cut after it was made") << QStringLiteral("cut") << 2;
+    // Qt sends a dropped GET again once by itself.
+    QTest::newRow("dropped after it was made") << QStringLiteral("drop") << 3;
+    QTest::newRow("stalled after it was made") << QStringLiteral("stall") << 2;
+    QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
+    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+}
+
+// A contacts listing lost after the service made it is asked again until the contacts come;
+// the user is told once when it keeps failing, not at every failure.
+void TestContactsManager::lostListingIsAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, requests);
+    QVERIFY(seedContacts());
+    if (fault == QLatin1String("502")) {
+        QVERIFY(server.replaceAnswer(contactsPath, 502, R"({"errors":["Bad gateway"]})"));
+    } else if (fault == QLatin1String("cut")) {
+        QVERIFY(
+            server.addFault({{"path", contactsPath}, {"action", "cut"}, {"cutAfterBytes", 20}}));
+    } else if (fault == QLatin1String("drop")) {
+        QVERIFY(server.dropAfterHandling(contactsPath, 2));
+    } else if (fault == QLatin1String("stall")) {
+        manager->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
+        QVERIFY(server.drip(contactsPath, 5000));
+    } else if (fault == QLatin1String("garbled")) {
+        QVERIFY(server.replaceAnswer(contactsPath, 200, R"({"contacts": 7})"));
+    } else {
+        QVERIFY(server.forceStatus(contactsPath, 503, R"({"errors":["Busy"]})", 5));
+    }
+    QSignalSpy ready(manager, &MContactsManager::contactsReady);
+    manager->listContacts();
+    // The listings asked again are read at the usual pace: a long one may well take a second
+    // to start under the sanitizers.
+    if (fault == QLatin1String("stall")) {
+        QVERIFY(answers->wait(30000));
+        manager->findChild<MJsonRequestManager *>()->setStallTimeout(
+            MNetworkRequestManager::defaultStallTimeout());
+    }
+    QVERIFY(ready.size() > 0 || ready.wait(30000));
+    QCOMPARE(ready.size(), 1);
+    QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
+    QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(server.requestsTo(contactsPath).size(), requests);
+}
+
+// A listing failing at sign-out is not asked again, even once someone has signed in again.
+void TestContactsManager::noListingIsAskedAgainAfterSignOut()
+{
+    // Slow enough that the first one's retry would come after the sign-in, and well before the
+    // second one's listing fails twice.
+    MListingRetry::defaultInterval = 1000;
+    MListingRetry::defaultMaximumInterval = 30000;
+    MContactsManager failing;
+    MContactsManager later;
+    MListingRetry::defaultInterval = 50;
+    MListingRetry::defaultMaximumInterval = 400;
+    QSignalSpy answered(failing.findChild<MJsonRequestManager *>(),
+                        &MNetworkRequestManager::replyFinishedForRequest);
+    QVERIFY(server.forceStatus(contactsPath, 503, "{}"));
+    failing.listContacts();
+    QVERIFY(answered.wait());
+    QVERIFY(core.signOut());
+    QVERIFY(core.signIn());
+    QVERIFY(server.clearRequests());
+    QVERIFY(server.forceStatus(contactsPath, 503, "{}", 2));
+    QSignalSpy ready(&later, &MContactsManager::contactsReady);
+    QSignalSpy laterAnswers(later.findChild<MJsonRequestManager *>(),
+                            &MNetworkRequestManager::replyFinishedForRequest);
+    later.listContacts();
+    QVERIFY(ready.wait(30000));
+    // Every listing the service saw was the second manager's.
+    QCOMPARE(server.requestsTo(contactsPath).size(), laterAnswers.size());
+}
+
+// The sidebar and a form each list the contacts: when both keep failing, one line says so.
+void TestContactsManager::listingsFailingTogetherAreToldOnce()
+{
+    QVERIFY(seedContacts());
+    MContactsManager other;
+    QSignalSpy otherAnswers(other.findChild<MJsonRequestManager *>(),
+                            &MNetworkRequestManager::replyFinishedForRequest);
+    QSignalSpy ready(manager, &MContactsManager::contactsReady);
+    QSignalSpy otherReady(&other, &MContactsManager::contactsReady);
+    QVERIFY(server.forceStatus(contactsPath, 503, "{}", -1));
+    manager->listContacts();
+    other.listContacts();
+    while (answers->size() < 3)
+        QVERIFY(answers->wait(30000));
+    while (otherAnswers.size() < 3)
+        QVERIFY(otherAnswers.wait(30000));
+    QVERIFY(server.reset());
+    QVERIFY(ready.size() > 0 || ready.wait(30000));
+    QVERIFY(otherReady.size() > 0 || otherReady.wait(30000));
+    QCOMPARE(events.count(listingFailureTold), 1);
 }
 
 QTEST_GUILESS_MAIN(TestContactsManager)

@@ -79,6 +79,7 @@ private slots:
     void initTestCase();
     void init() { QVERIFY(server.reset()); }
 
+    void answersReachTheDelegate_data();
     void answersReachTheDelegate();
     void eachFacadeHearsOnlyItsOwnAnswers();
     void destroyedFacadeCallsNothing();
@@ -107,8 +108,23 @@ bool TestMOContactsManager::serverReceived(const QString &path) const
     return false;
 }
 
+void TestMOContactsManager::answersReachTheDelegate_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("answered at once") << QString();
+    // The listing is asked again, and its contacts still come first.
+    QTest::newRow("listing answered 502 after it was made") << QStringLiteral("502");
+    QTest::newRow("listing dropped after it was made") << QStringLiteral("drop");
+}
+
 void TestMOContactsManager::answersReachTheDelegate()
 {
+    QFETCH(QString, fault);
+    if (fault == QLatin1String("502"))
+        QVERIFY(server.replaceAnswer(contactsPath, 502, R"({"errors":["Bad gateway"]})"));
+    // Qt sends a dropped GET again once by itself.
+    else if (fault == QLatin1String("drop"))
+        QVERIFY(server.dropAfterHandling(contactsPath, 2));
     MOContactsManager manager;
     RecordingDelegate delegate;
     manager.setDelegate(&delegate);

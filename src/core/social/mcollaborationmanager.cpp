@@ -4,16 +4,18 @@
 #include "corelogging.h"
 #include "mactionrequest.h"
 #include "mjsonrequestmanager.h"
+#include "mlistingdeadline.h"
+#include "mlistingretry.h"
 #include "mnetworkreply.h"
 #include "mnetworkrequest.h"
 #include "mstorageobject.h"
+#include "muserauthmanager.h"
 #include "socialrecordtypes.h"
 #include "storageobjecttypes.h"
 #include "tolvoprocess.h"
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -62,6 +64,14 @@ QString firstError(const QVariantMap &body)
 bool isReceivedPoll(const MNetworkRequest &request)
 {
     return request.userInfo().toMap().value(ReqMapKey).toMap().value(waitKey).toBool();
+}
+
+// A listing the user or the program asked for, received or sent, as opposed to a poll.
+bool isListing(const MNetworkRequest &request)
+{
+    const int action = request.userInfo().toMap().value(ReqActionKey).toInt();
+    return action == Tolvo::SentInvitations ||
+           (action == Tolvo::ReceivedInvitations && !isReceivedPoll(request));
 }
 
 // Whether a 200 answer to a change of an invitation names the invitation it stands for.
@@ -118,7 +128,10 @@ bool MCollaborationManagerPrivate::sendAction(const QVariant &parameters, int ac
                                               const QVariant &userData)
 {
     bool ok = false;
-    const MNetworkRequest request = mActionRequest(parameters, action, userData, &ok, false);
+    MNetworkRequest request = mActionRequest(parameters, action, userData, &ok, false);
+    // A listing that trickles in is never silent long enough to stall.
+    if (isListing(request))
+        request.setAnswerDeadline(mListingDeadline());
     if (!ok) {
         qCWarning(lcCoreSocial,
                   "(MCollaborationManager) Request for action %d not sent: not signed in, or its "
@@ -160,13 +173,38 @@ void MCollaborationManagerPrivate::requestFinished(const MNetworkRequest &reques
         return;
     const int action = request.userInfo().toMap().value(ReqActionKey).toInt();
     const int status = reply.statusCode();
+    if (isListing(request) && listingFailed(request, reply, body))
+        return;
     if (body && status == 200 && holdsItsObject(action, *body))
         handleSuccess(action, *body);
     else if (body && status == 200)
         // Without the invitation it stands for, a 200 is told as an answer that cannot be read.
-        handleFailure(action, 0, *body, request, reply);
+        handleFailure(action, 0, *body, request);
     else
-        handleFailure(action, status, body ? *body : QVariantMap(), request, reply);
+        handleFailure(action, status, body ? *body : QVariantMap(), request);
+}
+
+bool MCollaborationManagerPrivate::listingFailed(const MNetworkRequest &request,
+                                                 const MNetworkReply &reply,
+                                                 const QVariantMap *body)
+{
+    const QVariantMap info = request.userInfo().toMap();
+    const bool sent = info.value(ReqActionKey).toInt() == Tolvo::SentInvitations;
+    MListingRetry *retry = sent ? sentListing : receivedListing;
+    const int status = reply.statusCode();
+    if (body && status == 200 && reply.error() == QNetworkReply::NoError &&
+        body->value(invitesKey).type() == QVariant::List) {
+        retry->reset();
+        return false;
+    }
+    if (MListingRetry::isRefusal(status))
+        return false;
+    qCDebug(lcCoreSocial, "(MCollaborationManager) A listing failed with status %d, asked again",
+            status);
+    // The latest listing that failed is the one asked again.
+    (sent ? sentListingParameters : receivedListingParameters) = info.value(ReqMapKey);
+    retry->failed();
+    return true;
 }
 
 void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &body)
@@ -232,32 +270,20 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
 }
 
 void MCollaborationManagerPrivate::handleFailure(int action, int status, const QVariantMap &body,
-                                                 const MNetworkRequest &request,
-                                                 const MNetworkReply &reply)
+                                                 const MNetworkRequest &request)
 {
     Q_Q(MCollaborationManager);
-    // Gateways answer 502 or 504 when the service is briefly away.
-    const bool gatewayError = reply.error() == QNetworkReply::UnknownServerError;
     switch (action) {
     case Tolvo::AcceptInvitation:
         handleAcceptFailure(status, body,
                             request.userInfo().toMap().value(MObjectRequestUserDataKey));
         break;
     case Tolvo::ReceivedInvitations:
-        ++receivedFailures;
-        if (gatewayError && !isReceivedPoll(request))
-            resendLater(request, receivedFailures);
-        else
-            armTimer(&receivedTimer, receivedFailures);
+        armTimer(&receivedTimer, ++receivedFailures);
         break;
     case Tolvo::SentInvitations:
-        ++sentFailures;
-        if (gatewayError)
-            resendLater(request, sentFailures);
-        else
-            qCWarning(lcCoreSocial,
-                      "(MCollaborationManager) Listing sent invitations failed with status %d",
-                      status);
+        qCWarning(lcCoreSocial,
+                  "(MCollaborationManager) Listing sent invitations failed with status %d", status);
         break;
     case Tolvo::SentInvitationNotifications:
         armTimer(&sentChangesTimer, ++sentFailures);
@@ -314,18 +340,6 @@ void MCollaborationManagerPrivate::handleAcceptFailure(int status, const QVarian
     emit q->collaborationAcceptError(collaboration, error, QString());
 }
 
-void MCollaborationManagerPrivate::resendLater(const MNetworkRequest &request, int failures)
-{
-    Q_Q(MCollaborationManager);
-    const QVariantMap info = request.userInfo().toMap();
-    const QVariant parameters = info.value(ReqMapKey);
-    const int action = info.value(ReqActionKey).toInt();
-    QTimer::singleShot(delayAfter(failures), q, [this, parameters, action] {
-        if (!shutDown)
-            sendAction(parameters, action);
-    });
-}
-
 void MCollaborationManagerPrivate::advanceSince(const QList<MCollaboration> &collaborations)
 {
     // The latest date, not the last one: the service's order is not ours to rely on.
@@ -366,6 +380,27 @@ MCollaborationManager::MCollaborationManager(QObject *parent)
             &MCollaborationManager::shutdownCompleted);
     connect(TolvoProcess::instance(), &TolvoProcess::connectivityStatusChanged, this,
             &MCollaborationManager::ensureRepetitiveServices);
+
+    d->receivedListing = new MListingRetry(
+        Tolvo::ReceivedInvitations,
+        tr("Files offered to you cannot be listed at the moment. Lumarin keeps trying and shows "
+           "them once the service answers again."),
+        this);
+    d->sentListing = new MListingRetry(
+        Tolvo::SentInvitations,
+        tr("Files you offered cannot be listed at the moment. Lumarin keeps trying and shows "
+           "them once the service answers again."),
+        this);
+    connect(d->receivedListing, &MListingRetry::retryDue, this,
+            [d] { d->sendAction(d->receivedListingParameters, Tolvo::ReceivedInvitations); });
+    connect(d->sentListing, &MListingRetry::retryDue, this,
+            [d] { d->sendAction(d->sentListingParameters, Tolvo::SentInvitations); });
+    // Nobody's invitations are asked for after a sign-out.
+    if (MUserAuthManager *auth = MUserAuthManager::applicationManager()) {
+        connect(auth, &MUserAuthManager::logoutPerformed, d->receivedListing,
+                &MListingRetry::reset);
+        connect(auth, &MUserAuthManager::logoutPerformed, d->sentListing, &MListingRetry::reset);
+    }
 }
 
 MCollaborationManager::~MCollaborationManager()
@@ -381,6 +416,8 @@ void MCollaborationManager::shutdown()
     d->shutDown = true;
     d->stopTimer(&d->receivedTimer);
     d->stopTimer(&d->sentChangesTimer);
+    d->receivedListing->reset();
+    d->sentListing->reset();
     d->requestManager->shutdown();
 }
 

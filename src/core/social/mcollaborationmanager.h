@@ -17,8 +17,10 @@ class MCollaborationManagerPrivate;
 
 // Sends, accepts and rejects file-transfer invitations and polls the service for newly
 // received ones and for answers to sent ones. Every result comes as a signal. A poll runs
-// again 2 s after its answer was handled, and after a failure backs off, up to 30 s.
-// Lives on the thread that creates it.
+// again 2 s after its answer was handled, and after a failure backs off, up to 30 s. A listing
+// that does not come whole (no answer, a cut or unreadable one, a 5xx) is asked again, later
+// and later, until one does, and the user is told once when it keeps failing; a refusal is not
+// asked again. Lives on the thread that creates it.
 class MCollaborationManager
     : public QObject
     , public MReconnectable

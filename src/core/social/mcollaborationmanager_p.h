@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 class MJsonRequestManager;
+class MListingRetry;
 class MNetworkReply;
 class MNetworkRequest;
 
@@ -32,10 +33,12 @@ public:
                          const QVariantMap *body);
     void handleSuccess(int action, const QVariantMap &body);
     void handleFailure(int action, int status, const QVariantMap &body,
-                       const MNetworkRequest &request, const MNetworkReply &reply);
+                       const MNetworkRequest &request);
     void handleAcceptFailure(int status, const QVariantMap &body, const QVariant &userData);
-    // Sends the request's action again with the same parameters once the back-off has passed.
-    void resendLater(const MNetworkRequest &request, int failures);
+    // A listing that did not come whole and is not refused is asked again, and true; a
+    // listing read whole ends the retries.
+    bool listingFailed(const MNetworkRequest &request, const MNetworkReply &reply,
+                       const QVariantMap *body);
     void advanceSince(const QList<MCollaboration> &collaborations);
 
     // Starts the timer when it is not running. failures is the count of failures in a row.
@@ -54,6 +57,11 @@ public:
     QDateTime since;
     int receivedFailures = 0;
     int sentFailures = 0;
+    // The listings failing, each asked again with the parameters of the latest one that failed.
+    MListingRetry *receivedListing = nullptr;
+    MListingRetry *sentListing = nullptr;
+    QVariant receivedListingParameters;
+    QVariant sentListingParameters;
     bool shutDown = false;
 };
 

@@ -4,8 +4,11 @@
 #include "corelogging.h"
 #include "mactionrequest.h"
 #include "mjsonrequestmanager.h"
+#include "mlistingdeadline.h"
+#include "mlistingretry.h"
 #include "mnotificationmanager.h"
 #include "mrunaside.h"
+#include "muserauthmanager.h"
 #include "socialrecordtypes.h"
 #include "tolvo.h"
 #include "tolvoprocess.h"
@@ -38,7 +41,10 @@ MContactsManagerPrivate::MContactsManagerPrivate(MContactsManager *q)
 void MContactsManagerPrivate::send(const QVariant &parameters, int action)
 {
     bool ok = false;
-    const MNetworkRequest request = mActionRequest(parameters, action, QVariant(), &ok, false);
+    MNetworkRequest request = mActionRequest(parameters, action, QVariant(), &ok, false);
+    // A listing that trickles in is never silent long enough to stall.
+    if (action == Tolvo::ListContacts)
+        request.setAnswerDeadline(mListingDeadline());
     if (ok)
         jsonManager->sendRequest(request);
 }
@@ -72,12 +78,14 @@ void MContactsManagerPrivate::responseObjectReadySlot(const QVariant &responseOb
             break;
         }
         case Tolvo::ListContacts:
-            // An answer without the list says nothing of the contacts: they are not emptied.
-            if (answer.value(QStringLiteral("contacts")).type() != QVariant::List) {
-                qCWarning(lcCoreSocial) << "[MContactsManager] A contacts listing came without "
-                                           "its contacts";
+            // Cut short, or without its list: it says nothing of the contacts, which are not
+            // emptied, and it is asked again.
+            if (reply.error() != QNetworkReply::NoError ||
+                answer.value(QStringLiteral("contacts")).type() != QVariant::List) {
+                listingFailed(status);
                 break;
             }
+            listingRetry->reset();
             readListing(answer.value(QStringLiteral("contacts")).toList());
             break;
         case Tolvo::SearchContacts:
@@ -96,6 +104,8 @@ void MContactsManagerPrivate::responseObjectReadySlot(const QVariant &responseOb
         emit q->contactsResult({}, answer.value(QStringLiteral("query")).toString());
     } else if (action == Tolvo::InviteContact || action == Tolvo::SearchContacts) {
         reportFailure(request, status, answer);
+    } else if (action == Tolvo::ListContacts && !MListingRetry::isRefusal(status)) {
+        listingFailed(status);
     } else if (status == 404) {
         const QVariantList errors = answer.value(QStringLiteral("errors")).toList();
         // Without a message there is nothing to tell the user.
@@ -146,6 +156,13 @@ void MContactsManagerPrivate::announceReadListings()
         emit q->contactsReady(listings.takeFirst()->contacts);
 }
 
+void MContactsManagerPrivate::listingFailed(int status)
+{
+    qCDebug(lcCoreSocial) << "[MContactsManager] A contacts listing failed with status" << status
+                          << "and is asked again";
+    listingRetry->failed();
+}
+
 void MContactsManagerPrivate::reportFailure(const MNetworkRequest &request, int status,
                                             const QVariantMap &answer)
 {
@@ -167,8 +184,11 @@ void MContactsManagerPrivate::decodeErrorSlot(const MNetworkRequest &request,
 {
     qCDebug(lcCoreSocial) << "MContactsManagerPrivate::decodeErrorSlot: data:" << data;
     const int action = request.userInfo().toMap().value(ReqActionKey).toInt();
+    const int status = reply.statusCode() == 200 ? 0 : reply.statusCode();
     if (action == Tolvo::InviteContact || action == Tolvo::SearchContacts)
-        reportFailure(request, reply.statusCode() == 200 ? 0 : reply.statusCode(), {});
+        reportFailure(request, status, {});
+    else if (action == Tolvo::ListContacts && !MListingRetry::isRefusal(status))
+        listingFailed(status);
 }
 
 MContactsManager::MContactsManager(QObject *parent)
@@ -194,6 +214,15 @@ MContactsManager::MContactsManager(QObject *parent)
     connect(d->jsonManager, &MJsonRequestManager::decodeError, this,
             [d](const MNetworkRequest &request, const QByteArray &data,
                 const MNetworkReply &reply) { d->decodeErrorSlot(request, data, reply); });
+    d->listingRetry = new MListingRetry(
+        Tolvo::ListContacts,
+        tr("Your contacts cannot be listed at the moment. Lumarin keeps trying and shows them "
+           "once the service answers again."),
+        this);
+    connect(d->listingRetry, &MListingRetry::retryDue, this, &MContactsManager::listContacts);
+    // Nobody's contacts are asked for after a sign-out.
+    if (MUserAuthManager *auth = MUserAuthManager::applicationManager())
+        connect(auth, &MUserAuthManager::logoutPerformed, d->listingRetry, &MListingRetry::reset);
 }
 
 MContactsManager::~MContactsManager() = default;

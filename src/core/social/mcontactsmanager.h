@@ -13,7 +13,9 @@ class MContactsManagerPrivate;
 // The signed-in user's contacts: lists them, searches the service's users and invites people
 // by e-mail address. Keeps no list itself; every answer comes as a signal. A call made while
 // nobody is signed in sends nothing and is never answered. A long contacts listing is read off
-// the main thread; listings are announced in the order they came.
+// the main thread; listings are announced in the order they came. A listing that does not come
+// whole (no answer, a cut or unreadable one, a 5xx) is asked again, later and later, until one
+// does, and the user is told once when it keeps failing; a refusal is not asked again.
 class MContactsManager : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <memory>
 
 class MJsonRequestManager;
+class MListingRetry;
 class MNetworkReply;
 class MNetworkRequest;
 
@@ -30,6 +31,8 @@ public:
     void readListing(const QVariantList &elements);
     // Announces the listings read, up to the first still being read.
     void announceReadListings();
+    // A contacts listing that did not come whole (status 0 when no answer came): asked again.
+    void listingFailed(int status);
     // Answers a failed invitation or search with its signal.
     void reportFailure(const MNetworkRequest &request, int status, const QVariantMap &answer);
     void decodeErrorSlot(const MNetworkRequest &request, const QByteArray &data,
@@ -44,6 +47,7 @@ public:
 
     MContactsManager *q_ptr;
     MJsonRequestManager *jsonManager = nullptr;
+    MListingRetry *listingRetry = nullptr;
     // The listings asked for, in the order they came, the first not yet announced.
     QList<std::shared_ptr<Listing>> listings;
 };

@@ -5,6 +5,7 @@
 #include "mformencoding.h"
 #include "mjsonrequestmanager.h"
 #include "mlistingdeadline.h"
+#include "mlistingretry.h"
 #include "mnotificationmanager.h"
 #include "mrunaside.h"
 #include "muserauthmanager.h"
@@ -35,8 +36,6 @@ const int MaximumPollUrlBytes = 4096;
 const int FailedPollsReported = 3;
 // The messages of one page read back after a lost poll: the service's default page.
 const int ReadBackPageSize = 100;
-// Failed conversations listings in a row before the user is told.
-const int FailedListingsReported = 3;
 
 QVariantMap idParameter(qlonglong id)
 {
@@ -86,11 +85,15 @@ MConversationsManagerWorker::~MConversationsManagerWorker() = default;
 void MConversationsManagerWorker::setPollInterval(int milliseconds)
 {
     interval = milliseconds;
+    if (listingRetry)
+        listingRetry->setIntervals(interval, maximumInterval);
 }
 
 void MConversationsManagerWorker::setMaximumPollInterval(int milliseconds)
 {
     maximumInterval = milliseconds;
+    if (listingRetry)
+        listingRetry->setIntervals(interval, maximumInterval);
 }
 
 QDateTime MConversationsManagerWorker::sentAtWithOffset(const QDateTime &sentAt)
@@ -112,10 +115,7 @@ void MConversationsManagerWorker::doListConversations()
 
 int MConversationsManagerWorker::backOff(int failures) const
 {
-    int delay = interval;
-    for (int i = 0; i < failures && delay < maximumInterval; ++i)
-        delay *= 2;
-    return qMin(delay, maximumInterval);
+    return MListingRetry::backOff(interval, maximumInterval, failures);
 }
 
 void MConversationsManagerWorker::conversationsListingFailed(const MNetworkRequest &request)
@@ -123,24 +123,10 @@ void MConversationsManagerWorker::conversationsListingFailed(const MNetworkReque
     if (stopped)
         return;
     waitingStartChecks.append(startChecks.take(request.requestId()));
-    ++failedListings;
-    if (failedListings >= FailedListingsReported) {
-        // The starts waiting for a listing are said as they stand; one made all the same is
-        // listed once a listing comes.
+    // The starts waiting for a listing are said as they stand once it keeps failing; one made
+    // all the same is listed once a listing comes.
+    if (listingRetry->failed())
         startsFailed(std::exchange(waitingStartChecks, {}));
-        if (!listingFailureReported) {
-            listingFailureReported = true;
-            MNotification notification(
-                MNotification::ERROR,
-                tr("Your conversations cannot be listed at the moment. Lumarin keeps trying "
-                   "and shows them once the service answers again."),
-                0);
-            notification.setAttribute(MNotification::Action, int(Tolvo::ListConversations));
-            MNotificationManager::instance()->post(notification);
-        }
-    }
-    if (!listingRetryTimer.isActive())
-        listingRetryTimer.start(backOff(failedListings));
 }
 
 void MConversationsManagerWorker::listConversationsAgain()
@@ -167,7 +153,7 @@ bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &reques
     const QVariantMap params = info.value(ReqMapKey).toMap();
     const qlonglong id = params.value(IdKey).toLongLong();
     // Refused for good: a conversation that is not the user's any more has nothing to show.
-    if (status >= 400 && status < 500 && status != 408 && status != 429) {
+    if (MListingRetry::isRefusal(status)) {
         failedPages.remove(id);
         return true;
     }
@@ -293,8 +279,13 @@ void MConversationsManagerWorker::start()
             &MConversationsManagerWorker::ensureRepetitiveServices);
     connect(&pollTimer, &QTimer::timeout, this,
             &MConversationsManagerWorker::listenForNotifications);
-    listingRetryTimer.setSingleShot(true);
-    connect(&listingRetryTimer, &QTimer::timeout, this,
+    listingRetry = new MListingRetry(
+        Tolvo::ListConversations,
+        tr("Your conversations cannot be listed at the moment. Lumarin keeps trying and shows "
+           "them once the service answers again."),
+        this);
+    listingRetry->setIntervals(interval, maximumInterval);
+    connect(listingRetry, &MListingRetry::retryDue, this,
             &MConversationsManagerWorker::listConversationsAgain);
     emit started();
 }
@@ -316,7 +307,7 @@ void MConversationsManagerWorker::shutdown()
     waitingPages.clear();
     startChecks.clear();
     waitingStartChecks.clear();
-    listingRetryTimer.stop();
+    listingRetry->reset();
     requestManager->shutdown();
 }
 
@@ -467,8 +458,7 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
             conversationsListingFailed(request);
             break;
         }
-        failedListings = 0;
-        listingFailureReported = false;
+        listingRetry->reset();
         startsChecked(listed.toList(), startChecks.take(request.requestId()));
         readListing(listed.toList(), -1, serviceTime(reply));
         break;

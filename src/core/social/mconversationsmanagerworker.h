@@ -21,6 +21,7 @@
 #include <memory>
 
 class MJsonRequestManager;
+class MListingRetry;
 
 // The network side of MConversationsManager: sends its requests, decodes the answers into
 // records and runs the news poll.
@@ -233,11 +234,8 @@ private:
     // request-info maps, their status and reason; those whose listing failed wait for the next.
     QHash<QString, QList<QVariantMap>> startChecks;
     QList<QVariantMap> waitingStartChecks;
-    // Conversations listings failed in a row, told to the user once they keep failing; the next
-    // one waits here.
-    int failedListings = 0;
-    bool listingFailureReported = false;
-    QTimer listingRetryTimer;
+    // Conversations listings failing, asked again until one is read whole.
+    MListingRetry *listingRetry = nullptr;
     // The failures in a row of each conversation's newest page.
     QHash<qlonglong, int> failedPages;
     // Signed out: nothing failed is asked again.

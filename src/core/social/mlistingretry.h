@@ -1,0 +1,54 @@
+#ifndef MLISTINGRETRY_H
+#define MLISTINGRETRY_H
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// A listing of the user's own things (conversations, contacts, file invitations) that the
+// service may have made but that did not arrive whole. It is asked again, later and later,
+// until one is read whole; when it keeps failing the user is told once on the errors page, once
+// for every owner of the same listing.
+// One chain of retries at a time, however many listings fail meanwhile. Lives on the thread
+// of its owner.
+class MListingRetry : public QObject
+{
+    Q_OBJECT
+public:
+    // action: the listing's Tolvo action, named by the notification; message: what the user
+    // is told once the listing keeps failing.
+    MListingRetry(int action, const QString &message, QObject *parent = nullptr);
+    ~MListingRetry() override;
+
+    // The pace new retries start with: the conversations' polls'; tests shorten it.
+    static int defaultInterval;
+    static int defaultMaximumInterval;
+    // The delay before a failed request is made again: interval, doubled at each failure in
+    // a row up to maximum.
+    static int backOff(int interval, int maximum, int failures);
+    // The service said no (401 and 403 among them): asking again changes nothing. A timeout
+    // or a throttled request is no refusal.
+    static bool isRefusal(int status);
+
+    void setIntervals(int interval, int maximum);
+    // Counts a failed listing, tells the user once it keeps failing, and arms the next try
+    // unless one is armed. True once it keeps failing.
+    bool failed();
+    // Ends the spell of failures and drops the try waiting: a listing was read whole, or the
+    // user signed out, or the owner shuts down.
+    void reset();
+
+signals:
+    void retryDue();
+
+private:
+    int action;
+    QString message;
+    int interval = defaultInterval;
+    int maximumInterval = defaultMaximumInterval;
+    int failures = 0;
+    bool reported = false;
+    QTimer timer;
+};
+
+#endif // MLISTINGRETRY_H
