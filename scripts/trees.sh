@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The trees the two commands build, each configured here alone: run.sh builds `build` as test.sh
-# does, so that whichever command comes second has nothing to compile (nor, in a fresh clone,
-# anything the compiler cache lacks).
+# does, so that whichever command comes second has nothing to compile, and a fresh clone finds
+# what either compiled in the compiler cache.
 # Sourced by both: build_tree build|build-asan
 build_tree() {
     local root

@@ -35,12 +35,19 @@ kept=(PATH="$PATH" HOME="$home" CCACHE_DIR="$cache" KERLO_LOCAL_PORT=0)
 for name in LANG LC_ALL LC_CTYPE LC_MESSAGES; do
     if [ -n "${!name:-}" ]; then kept+=("$name=${!name}"); fi
 done
+# The clone's tree built first as run.sh builds it, so that the bound below is the run's alone.
+SECONDS=0
+env -i "${kept[@]}" CCACHE_STATSLOG="$work/ccache.log" bash -c \
+    'source "$1/scripts/trees.sh" && build_tree build' sh "$work/clone" >"$work/build.log" 2>&1 ||
+    { echo "FAIL: the clone did not build"; tail -n 50 "$work/build.log"; exit 1; }
+echo "The clone's tree took $SECONDS s to build; the compiler cache:"
+CCACHE_DIR="$cache" CCACHE_STATSLOG="$work/ccache.log" ccache --show-log-stats | grep -E 'Hits|Misses' || true
 status=0
 SECONDS=0
-env -i "${kept[@]}" timeout 900 "$work/clone/scripts/run.sh" >"$work/run.log" 2>&1 || status=$?
+env -i "${kept[@]}" timeout 300 "$work/clone/scripts/run.sh" >"$work/run.log" 2>&1 || status=$?
 echo "run.sh ended with status $status after $SECONDS s"
 if [ "$status" -ne 0 ]; then
-    if [ "$status" -eq 124 ]; then echo "FAIL: run.sh did not end within 900 s"; else echo "FAIL: run.sh failed"; fi
+    if [ "$status" -eq 124 ]; then echo "FAIL: run.sh did not end within 300 s"; else echo "FAIL: run.sh failed"; fi
     tail -n 50 "$work/run.log"
     exit 1
 fi
