@@ -25,6 +25,12 @@ leftovers() { grep -lzxF "HOME=$home" /proc/[0-9]*/environ 2>/dev/null | cut -d/
 end() {
     local pid
     for pid in $(leftovers); do kill "$pid" 2>/dev/null || true; done
+    # A program stuck waiting on a question no one sees does not end when asked.
+    for _ in $(seq 50); do
+        [ -n "$(leftovers)" ] || break
+        sleep 0.1
+    done
+    for pid in $(leftovers); do kill -KILL "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap end EXIT
