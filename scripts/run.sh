@@ -2,9 +2,10 @@
 # Builds everything, starts kerlo-local on loopback and runs Lumarin against it.
 #
 # With a display, Lumarin runs until you quit it (a relaunch after Sign Out is waited for too),
-# then kerlo-local stops. With no display (a server), Lumarin runs under Xvfb: the script saves a
-# screenshot of the sign-in window, signs in as the demo account, saves one of the signed-in
-# window into build/ and stops everything.
+# then kerlo-local stops. With no display (a server), Lumarin runs under Xvfb, in a D-Bus session
+# of its own with a throw-away keyring, unlocked: the script saves a screenshot of the sign-in
+# window, signs in as the demo account, saves one of the signed-in window into build/ and stops
+# everything.
 #
 # Environment: KERLO_LOCAL_PORT (default 8642; a fixed port keeps a stored session valid across
 # runs), KERLO_LOCAL_DATA (default build/kerlo-local-data), LUMARIN_SCREENSHOT (the signed-in
@@ -12,9 +13,21 @@
 # beside it with "-signin" before ".png").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
-# The tree the test command builds too, configured alike.
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIN_SHARED_LIBS=ON
+headless=
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=1; fi
+if [ -z "${LUMARIN_RUN_SESSION:-}" ]; then
+    "$root/scripts/deps.sh"
+    # shellcheck source=trees.sh
+    source "$root/scripts/trees.sh"
+    build_tree build
+    # Headless, the user's session bus is either missing (D-Bus would then start one on the
+    # private display, where the keyring asks for a password no one sees) or tied to a keyring
+    # that may ask just as well: the rest runs in a session of its own.
+    if [ -n "$headless" ]; then
+        export LUMARIN_RUN_SESSION=1
+        exec dbus-run-session -- "$0" "$@"
+    fi
+fi
 
 data="${KERLO_LOCAL_DATA:-$root/build/kerlo-local-data}"
 port="${KERLO_LOCAL_PORT:-8642}"
@@ -59,9 +72,12 @@ if [ ! -x "$lumarin" ]; then
 fi
 export MCKerloAPIURL="$url"
 
-headless=
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    headless=1
+if [ -n "$headless" ]; then
+    # A keyring of this run alone, in folders of its own so that the user's keyring files and
+    # daemon stay untouched; unlocked, so that the sign-in is kept without a question.
+    mkdir -m 700 "$work/keyring"
+    echo -n lumarin | XDG_DATA_HOME="$work/keyring" XDG_RUNTIME_DIR="$work/keyring" \
+        gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null
     # Xvfb names the display it took on the descriptor once it accepts clients; -noreset: a
     # server that resets when its last client leaves refuses whoever connects meanwhile.
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
@@ -86,7 +102,7 @@ lumarin_pid=$!
 if [ -n "$headless" ]; then
     # The sign-in window (titled "Kerlo") once its opening animation is over, then the browser
     # ("Kerlo Home") after signing in as the demo account, showing the demo tree. Nothing else
-    # runs on this private display. A stored session skips the sign-in window.
+    # runs on this private display, and the keyring is new: no stored session skips the sign-in.
     stop_lumarin() {
         kill -TERM "$lumarin_pid" 2>/dev/null || true
         wait "$lumarin_pid" || true
@@ -99,24 +115,21 @@ if [ -n "$headless" ]; then
         done
         return 1
     }
-    signed_in=$(find_window '^Kerlo Home$' 1 || true)
-    if [ -z "$signed_in" ]; then
-        login=$(find_window '^Kerlo$' 600) || {
-            echo "Lumarin showed no sign-in window." >&2
-            stop_lumarin
-            exit 1
-        }
-        sleep 4 # the opening animation: the fields appear once it is over
-        login_shot="${screenshot%.png}-signin.png"
-        import -window root "$login_shot"
-        echo "Sign-in window saved to $login_shot."
-        xdotool windowfocus --sync "$login" 2>/dev/null || true
-        xdotool key ctrl+a
-        xdotool type --delay 20 demo@kerlo.local
-        xdotool key Tab ctrl+a
-        xdotool type --delay 20 lumarin-demo
-        xdotool key Return
-    fi
+    login=$(find_window '^Kerlo$' 600) || {
+        echo "Lumarin showed no sign-in window." >&2
+        stop_lumarin
+        exit 1
+    }
+    sleep 4 # the opening animation: the fields appear once it is over
+    login_shot="${screenshot%.png}-signin.png"
+    import -window root "$login_shot"
+    echo "Sign-in window saved to $login_shot."
+    xdotool windowfocus --sync "$login" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 20 demo@kerlo.local
+    xdotool key Tab ctrl+a
+    xdotool type --delay 20 lumarin-demo
+    xdotool key Return
     signed_in=$(find_window '^Kerlo Home$' 600) || {
         echo "Lumarin did not show the signed-in window." >&2
         stop_lumarin

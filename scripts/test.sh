@@ -15,13 +15,11 @@ if ((jobs < 4)); then jobs=4; fi
 xservers=$((jobs / 2))
 phase() { echo "== $1 took $((SECONDS - started)) s"; started=$SECONDS; }
 started=$SECONDS
-# The libraries are shared objects in both trees, so that the hundred suites do not each carry
-# a copy of them: with archives the two trees took some 28 GB, more than some machines have.
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIN_WARNINGS_AS_ERRORS=ON \
-    -DLUMARIN_SHARED_LIBS=ON
+# shellcheck source=trees.sh
+source "$root/scripts/trees.sh"
+build_tree build
 phase "build"
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMARIN_SANITIZE=ON -DLUMARIN_BUILD_BENCH=OFF \
-    -DLUMARIN_WARNINGS_AS_ERRORS=ON -DLUMARIN_SHARED_LIBS=ON
+build_tree build-asan
 phase "build-asan"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
