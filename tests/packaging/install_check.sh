@@ -67,18 +67,9 @@ start_xvfb
 start_kerlo
 start_lumarin
 sign_in_listed
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-before=$(image_of "$main")
-xdotool mousemove --window "$main" 260 140 click 1
-wait_redrawn "$main" "$before" "the click on the first icon selected nothing"
-xdotool type --delay 60 "ph"
-xdotool key ctrl+o
-wait_for 60 "Ctrl+O did not enter Photos" titled "$main" Photos
+enter_photos
 wait_answered POST '/api/v1/thumbnail' 60 || fail "no thumbnail of Photos was fetched"
-wait_drawn "$main"
-before=$(image_of "$main")
-xdotool type --delay 60 "sunset"
-wait_redrawn "$main" "$before" "typing selected nothing"
+select_sunset
 xdotool key space
 wait_window '^Sunset\.jpg$' 60 >/dev/null || fail "no preview window"
 wait_answered GET '/api/v1/object/Photos/Sunset\.jpg' 60 || fail "the preview did not fetch the picture"

@@ -380,6 +380,27 @@ int scenarioFinishUpload()
     return quit(shell) ? 0 : 4;
 }
 
+// Waits for the window's alert that saved data could not be read, prints it for the parent and
+// checks that its text contains each pattern: 0, or the scenario's exit code for what failed.
+int expectSavedDataAlert(Shell &shell, const QStringList &patterns)
+{
+    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 20000))
+        return 2;
+    if (!shell.delegate()->mainWindow()->isVisible())
+        return 3;
+    const Alert alert = shell.alerts.pendingAlert();
+    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
+                qPrintable(alert.informativeText));
+    std::fflush(stdout);
+    if (alert.messageText != QLatin1String("Some saved data could not be read"))
+        return 4;
+    for (const QString &pattern : patterns) {
+        if (!alert.informativeText.contains(QRegularExpression(pattern)))
+            return 4;
+    }
+    return 0;
+}
+
 // Starts on a support folder whose stores the parent damaged: the window comes up and says
 // once what was lost with them, in a text that contains each of the patterns. "again": the
 // start after it, which has nothing to say.
@@ -392,20 +413,8 @@ int scenarioDamagedStores(const QStringList &arguments)
             return 8;
         return shell.alerts.alerts().isEmpty() ? 0 : 9;
     }
-    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 20000))
-        return 2;
-    if (!shell.delegate()->mainWindow()->isVisible())
-        return 3;
-    const Alert alert = shell.alerts.pendingAlert();
-    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
-                qPrintable(alert.informativeText));
-    std::fflush(stdout);
-    if (alert.messageText != QLatin1String("Some saved data could not be read"))
-        return 4;
-    for (const QString &pattern : arguments.mid(1)) {
-        if (!alert.informativeText.contains(QRegularExpression(pattern)))
-            return 4;
-    }
+    if (const int failed = expectSavedDataAlert(shell, arguments.mid(1)))
+        return failed;
     shell.alerts.answer(0);
     if (!shell.waitForSession())
         return 5;
@@ -426,20 +435,8 @@ int scenarioUnusableFolder(const QStringList &arguments)
     Shell shell;
     shell.singleInstance = &instance;
     shell.launch(apiRoot());
-    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 20000))
-        return 2;
-    if (!shell.delegate()->mainWindow()->isVisible())
-        return 3;
-    const Alert alert = shell.alerts.pendingAlert();
-    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
-                qPrintable(alert.informativeText));
-    std::fflush(stdout);
-    if (alert.messageText != QLatin1String("Some saved data could not be read"))
-        return 4;
-    for (const QString &pattern : arguments.mid(1)) {
-        if (!alert.informativeText.contains(QRegularExpression(pattern)))
-            return 4;
-    }
+    if (const int failed = expectSavedDataAlert(shell, arguments.mid(1)))
+        return failed;
     shell.alerts.answer(0);
     const auto signedIn = [&] {
         return shell.delegate()->firstObjectsFetchDone();

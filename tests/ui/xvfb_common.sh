@@ -320,6 +320,28 @@ sign_in_listed() { # [screenshot name]
     wait_drawn "$main"
 }
 
+# In the signed-in window at the root: a click on the first icon (Documents), typing selects
+# Photos and Ctrl+O enters it.
+enter_photos() {
+    xdotool windowfocus --sync "$main" 2>/dev/null || true
+    local before
+    before=$(image_of "$main")
+    xdotool mousemove --window "$main" 260 140 click 1
+    wait_redrawn "$main" "$before" "the click on the first icon selected nothing"
+    xdotool type --delay 60 "ph"
+    xdotool key ctrl+o
+    wait_for 60 "Ctrl+O did not enter Photos" titled "$main" Photos
+}
+
+# In Photos, once it is listed: waits until it is drawn and selects Sunset.jpg by typing.
+select_sunset() {
+    wait_drawn "$main"
+    local before
+    before=$(image_of "$main")
+    xdotool type --delay 60 "sunset"
+    wait_redrawn "$main" "$before" "typing selected nothing"
+}
+
 # A first sign-in opens the guided tour over the main window; the scripts that drive the main
 # window close it first (keep_tour=1 keeps it).
 close_tour() {

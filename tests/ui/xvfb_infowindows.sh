@@ -38,19 +38,9 @@ PY
 start_lumarin
 sign_in_listed
 
-# The first icon of the grid (Documents); typing selects Photos, Ctrl+O enters it.
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-before=$(image_of "$main")
-xdotool mousemove --window "$main" 260 140 click 1
-wait_redrawn "$main" "$before" "the click on the first icon selected nothing"
-xdotool type --delay 60 "ph"
-xdotool key ctrl+o
-wait_for 60 "Ctrl+O did not enter Photos" titled "$main" Photos
+enter_photos
 wait_request GET "/api/v1/objects/list/Photos/?" 60 || fail "Photos was never listed"
-wait_drawn "$main"
-before=$(image_of "$main")
-xdotool type --delay 60 "sunset"
-wait_redrawn "$main" "$before" "typing selected nothing"
+select_sunset
 
 # Space: the preview grows out of the selection, draws the picture once it is downloaded.
 xdotool key space
