@@ -292,6 +292,19 @@ bool KerloLocal::dropAfterHandling(const QString &path, int count, const QString
                      {QStringLiteral("afterHandling"), true}});
 }
 
+bool KerloLocal::loseAnswer(const QString &path, const QString &fault, int drops)
+{
+    if (fault == QLatin1String("502"))
+        return replaceAnswer(path, 502, R"({"errors":["Bad gateway"]})");
+    if (fault == QLatin1String("cut"))
+        return addFault({{QStringLiteral("path"), path},
+                         {QStringLiteral("action"), QStringLiteral("cut")},
+                         {QStringLiteral("cutAfterBytes"), 20}});
+    if (fault == QLatin1String("drop"))
+        return dropAfterHandling(path, drops);
+    return false;
+}
+
 bool KerloLocal::replaceAnswer(const QString &path, int status, const QByteArray &body, int count,
                                const QString &method, const QByteArray &contentType)
 {

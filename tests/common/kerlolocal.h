@@ -80,6 +80,10 @@ public:
     bool replaceAnswer(const QString &path, int status, const QByteArray &body, int count = 1,
                        const QString &method = QString(),
                        const QByteArray &contentType = "application/json");
+    // Carries the request out, then loses its answer as named: "502" (a bad gateway's answer),
+    // "cut" (the connection closes 20 bytes into the body) or "drop" (closed with no answer,
+    // drops times: Qt sends a dropped GET again once by itself).
+    bool loseAnswer(const QString &path, const QString &fault, int drops = 1);
     bool addFault(const QJsonObject &fault);
 
     // The newest 2048 requests the server received (answered or not), oldest first: objects with

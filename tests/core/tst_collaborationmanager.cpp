@@ -373,16 +373,12 @@ void TestCollaborationManager::lostListingIsAskedAgain()
         sent ? QStringLiteral("/Mine/notes.txt") : QStringLiteral("/Shared/plan.txt"));
     QCOMPARE(made.size(), 1);
     const QString token = made.at(0).toObject().value("token").toString();
-    if (fault == QLatin1String("502"))
-        QVERIFY(server.replaceAnswer(path, 502, R"({"errors":["Bad gateway"]})"));
-    else if (fault == QLatin1String("cut"))
-        QVERIFY(server.addFault({{"path", path}, {"action", "cut"}, {"cutAfterBytes", 20}}));
-    else if (fault == QLatin1String("drop"))
-        QVERIFY(server.dropAfterHandling(path, 2));
-    else if (fault == QLatin1String("garbled"))
+    if (fault == QLatin1String("garbled"))
         QVERIFY(server.replaceAnswer(path, 200, R"({"invites": "none"})"));
-    else
+    else if (fault == QLatin1String("refused"))
         QVERIFY(server.forceStatus(path, 503, R"({"errors":["Busy"]})", 5));
+    else
+        QVERIFY(server.loseAnswer(path, fault, 2));
     const int action = sent ? Tolvo::SentInvitations : Tolvo::ReceivedInvitations;
     int told = 0;
     const QMetaObject::Connection reports =

@@ -330,20 +330,15 @@ void TestContactsManager::lostListingIsAskedAgain()
     QFETCH(QString, fault);
     QFETCH(int, requests);
     QVERIFY(seedContacts());
-    if (fault == QLatin1String("502")) {
-        QVERIFY(server.replaceAnswer(contactsPath, 502, R"({"errors":["Bad gateway"]})"));
-    } else if (fault == QLatin1String("cut")) {
-        QVERIFY(
-            server.addFault({{"path", contactsPath}, {"action", "cut"}, {"cutAfterBytes", 20}}));
-    } else if (fault == QLatin1String("drop")) {
-        QVERIFY(server.dropAfterHandling(contactsPath, 2));
-    } else if (fault == QLatin1String("stall")) {
+    if (fault == QLatin1String("stall")) {
         manager->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
         QVERIFY(server.drip(contactsPath, 5000));
     } else if (fault == QLatin1String("garbled")) {
         QVERIFY(server.replaceAnswer(contactsPath, 200, R"({"contacts": 7})"));
-    } else {
+    } else if (fault == QLatin1String("refused")) {
         QVERIFY(server.forceStatus(contactsPath, 503, R"({"errors":["Busy"]})", 5));
+    } else {
+        QVERIFY(server.loseAnswer(contactsPath, fault, 2));
     }
     QSignalSpy ready(manager, &MContactsManager::contactsReady);
     manager->listContacts();

@@ -788,10 +788,8 @@ void TestConversationsManager::groupsOfOthersAroundOwnStartAreShown()
     const qlonglong theirs = groupOfOther(server, QStringLiteral("Theirs ") + fault);
     QVERIFY(theirs > 0);
     const QString start = QStringLiteral("/api/v1/conversations/start");
-    if (fault == QLatin1String("502"))
-        QVERIFY(server.replaceAnswer(start, 502, R"({"errors":["Bad gateway"]})"));
-    else if (fault == QLatin1String("drop"))
-        QVERIFY(server.dropAfterHandling(start));
+    if (!fault.isEmpty())
+        QVERIFY(server.loseAnswer(start, fault));
     chat.conversation = chat.startWithOther(QStringLiteral("Mine ") + fault);
     QVERIFY(chat.conversation.identifier() > theirs);
     QCOMPARE(chat.readNewestPage(), QString());
@@ -823,15 +821,13 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     FailureReports reports(Tolvo::ListConversations);
     QSignalSpy conversations(chat.manager.get(), &MConversationsManager::conversationsReceived);
     const QString listing = QStringLiteral("/api/v1/conversations");
-    if (fault == QLatin1String("502")) {
-        QVERIFY(server.replaceAnswer(listing, 502, R"({"errors":["Bad gateway"]})"));
-    } else if (fault == QLatin1String("cut")) {
-        QVERIFY(server.addFault({{"path", listing}, {"action", "cut"}, {"cutAfterBytes", 20}}));
-    } else if (fault == QLatin1String("stall")) {
+    if (fault == QLatin1String("stall")) {
         chat.worker->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
         QVERIFY(server.drip(listing, 5000));
-    } else {
+    } else if (fault == QLatin1String("refused")) {
         QVERIFY(server.forceStatus(listing, 503, "{}", -1));
+    } else {
+        QVERIFY(server.loseAnswer(listing, fault));
     }
     chat.worker->startListeningForNotifications();
     emit chat.manager->listConversations();
@@ -868,12 +864,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
     QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
     const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
-    if (fault == QLatin1String("502"))
-        QVERIFY(server.replaceAnswer(page, 502, R"({"errors":["Bad gateway"]})"));
-    else if (fault == QLatin1String("cut"))
-        QVERIFY(server.addFault({{"path", page}, {"action", "cut"}, {"cutAfterBytes", 20}}));
-    else // Qt sends a dropped GET again once by itself.
-        QVERIFY(server.dropAfterHandling(page, 2));
+    QVERIFY(server.loseAnswer(page, fault, 2));
     emit chat.manager->listMessages(group);
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
