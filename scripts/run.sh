@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything, starts kerlo-local on loopback and runs Lumarin against it.
+# Builds Lumarin and kerlo-local, starts kerlo-local on loopback and runs Lumarin against it.
 #
 # With a display, Lumarin runs until you quit it (a relaunch after Sign Out is waited for too),
 # then kerlo-local stops. With no display (a server), Lumarin runs under Xvfb, in a D-Bus session
@@ -19,7 +19,7 @@ if [ -z "${LUMARIN_RUN_SESSION:-}" ]; then
     "$root/scripts/deps.sh"
     # shellcheck source=trees.sh
     source "$root/scripts/trees.sh"
-    build_tree build
+    build_program
     # Headless, the user's session bus is either missing (D-Bus would then start one on the
     # private display, where the keyring asks for a password no one sees) or tied to a keyring
     # that may ask just as well: the rest runs in a session of its own.

@@ -2,7 +2,7 @@
 # The trees the two commands build, each configured here alone: run.sh builds `build` as test.sh
 # does, so that whichever command comes second has nothing to compile, and a fresh clone finds
 # what either compiled in the compiler cache.
-# Sourced by both: build_tree build|build-asan
+# Sourced by both: build_tree build|build-asan [targets...] (all of the tree without targets)
 build_tree() {
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,5 +18,10 @@ build_tree() {
         return 1
         ;;
     esac
-    "$root/scripts/build.sh" "$root/$1" "${options[@]}"
+    "$root/scripts/build.sh" "$root/$1" "${options[@]}" -- "${@:2}"
+}
+
+# What the run command needs of the `build` tree: the program and the service, not the suites.
+build_program() {
+    build_tree build lumarin kerlo-local
 }

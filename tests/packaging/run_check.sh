@@ -44,7 +44,7 @@ done
 # The clone's tree built first as run.sh builds it, so that the bound below is the run's alone.
 SECONDS=0
 env -i "${kept[@]}" CCACHE_STATSLOG="$work/ccache.log" bash -c \
-    'source "$1/scripts/trees.sh" && build_tree build' sh "$work/clone" >"$work/build.log" 2>&1 ||
+    'source "$1/scripts/trees.sh" && build_program' sh "$work/clone" >"$work/build.log" 2>&1 ||
     { echo "FAIL: the clone did not build"; tail -n 50 "$work/build.log"; exit 1; }
 echo "The clone's tree took $SECONDS s to build; the compiler cache:"
 CCACHE_DIR="$cache" CCACHE_STATSLOG="$work/ccache.log" ccache --show-log-stats | grep -E 'Hits|Misses' || true
