@@ -500,6 +500,9 @@ void TestObjectSender::pauseAndCancelFreeSlots()
     for (int i = 0; i < 3; ++i)
         hung.append(sender->scheduleTransfer(download("/Hung/h.txt", local.filePath("h.txt"), 1)));
     QTRY_COMPARE(started.size(), 3);
+    // A transfer starts before its request reaches the service: one paused or cancelled on the
+    // way would leave a hang for the resumed one, which then waits for the stall timeout.
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/v1/object/Hung/h.txt").size(), 3, 20000);
 
     QSignalSpy paused(engine.get(), &EngineSignals::transferPaused);
     sender->pauseTransfer(hung.at(0));

@@ -388,6 +388,11 @@ void TestObjectsFacade::pauseResumeAndCancel()
         namesFor(spy, held).contains(MOObjectTransferDidStartNotification) &&
             namesFor(spy, cancelled).contains(MOObjectTransferDidStartNotification),
         20000);
+    // Held by the service: a run paused on its way there would leave the hang to the resumed one.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        server.requestsTo(QStringLiteral("/api/v1/object/Hold/h.txt")).size() == 1 &&
+            server.requestsTo(QStringLiteral("/api/v1/object/Hold/c.txt")).size() == 1,
+        20000);
 
     const auto last = [&spy](const QString &path) {
         for (int i = spy.count() - 1; i >= 0; --i) {
