@@ -3,6 +3,7 @@
 // whether to replace it, keep both or give up, losing no byte either way), remote items
 // dropped inside the window move, a drag resting on a folder opens it, and items dragged out
 // are downloaded where they are dropped. The list view takes drops onto a folder row into it.
+#include "dropsteps.h"
 #include "iconviewsteps.h"
 #include "kerlolocal.h"
 #include "localfiles.h"
@@ -29,16 +30,6 @@
 using namespace ShellTest;
 
 namespace {
-
-QMimeData *uriList(const QStringList &paths)
-{
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
-}
 
 struct DropResult
 {
@@ -162,7 +153,7 @@ void TestBrowserDragDrop::droppedFilesAreUploadedAsCopies()
     for (const QString &route :
          {QStringLiteral("/api/v1/sync/object"), QStringLiteral("/api/v1/objects")})
         QVERIFY(m_server.delay(route + "/Documents/Dropped notes.txt", 1500, 1, "PUT"));
-    const DropResult result = drop(uriList({local}), emptySpot());
+    const DropResult result = drop(localFileUrls({local}), emptySpot());
     QVERIFY(result.enterAccepted);
     QVERIFY(result.dropAccepted);
     QCOMPARE(result.action, Qt::CopyAction);
@@ -208,7 +199,7 @@ void TestBrowserDragDrop::droppedFolderIsUploadedWhole()
     for (const QString &name : qAsConst(names))
         QVERIFY(writeFile(folder + '/' + name, name.toUtf8()));
 
-    QVERIFY(drop(uriList({folder}), emptySpot()).dropAccepted);
+    QVERIFY(drop(localFileUrls({folder}), emptySpot()).dropAccepted);
     // The folder shows at once as a placeholder, then each file goes up under its own path.
     QTRY_VERIFY_WITH_TIMEOUT(icons()->shownNames().contains(QStringLiteral("Dropped tree")), 20000);
     for (const QString &name : {names.first(), names.at(1), names.last()})
@@ -237,7 +228,7 @@ void TestBrowserDragDrop::existingNameAsksAndLosesNothing()
         QVERIFY(writeFile(local, localContent));
         alerts.clearRecord();
 
-        QVERIFY(drop(uriList({local}), emptySpot()).dropAccepted);
+        QVERIFY(drop(localFileUrls({local}), emptySpot()).dropAccepted);
         QTRY_COMPARE_WITH_TIMEOUT(alerts.pendingCount(), 1, 20000);
         const Alert asked = alerts.pendingAlert();
         QVERIFY2(asked.messageText.contains(name), qPrintable(asked.messageText));
@@ -261,7 +252,7 @@ void TestBrowserDragDrop::existingNameAsksAndLosesNothing()
             const int uploads = uploadsTo(remote);
             const QString after = m_local.filePath(QStringLiteral("After abort.txt"));
             QVERIFY(writeFile(after, "after"));
-            QVERIFY(drop(uriList({after}), emptySpot()).dropAccepted);
+            QVERIFY(drop(localFileUrls({after}), emptySpot()).dropAccepted);
             QTRY_COMPARE_WITH_TIMEOUT(remoteBytes(QStringLiteral("/Documents/After abort.txt")),
                                       QByteArray("after"), 20000);
             QCOMPARE(uploadsTo(remote), uploads);
@@ -289,7 +280,7 @@ void TestBrowserDragDrop::burstOfFailuresAsksOneAtATime()
     }
     QTRY_VERIFY(icons()->shownNames().contains(QStringLiteral("Burst 3.txt")));
     // The same file twice in one drop is one question.
-    QVERIFY(drop(uriList(locals + QStringList{locals.first()}), emptySpot()).dropAccepted);
+    QVERIFY(drop(localFileUrls(locals + QStringList{locals.first()}), emptySpot()).dropAccepted);
 
     MCManager *hub = MCManager::sharedManager();
     QTRY_COMPARE_WITH_TIMEOUT(hub->queuedSheetCount(), 2, 20000);
@@ -339,7 +330,7 @@ void TestBrowserDragDrop::restingOnAFolderOpensIt()
     MCManager *hub = MCManager::sharedManager();
     const QString local = m_local.filePath(QStringLiteral("Spring.txt"));
     QVERIFY(writeFile(local, "spring"));
-    std::unique_ptr<QMimeData> data(uriList({local}));
+    std::unique_ptr<QMimeData> data(localFileUrls({local}));
     const Qt::DropActions offered = Qt::CopyAction;
 
     // Passing over a folder and on: the sequence stops and the folder is left alone.
@@ -480,7 +471,7 @@ void TestBrowserDragDrop::listTakesDropsOntoAFolderRowIntoIt()
     // nothing opens.
     const QString local = m_local.filePath(QStringLiteral("Into.txt"));
     QVERIFY(writeFile(local, "into"));
-    DropResult result = drop(uriList({local}), row(QStringLiteral("/Documents")), outline);
+    DropResult result = drop(localFileUrls({local}), row(QStringLiteral("/Documents")), outline);
     QVERIFY(result.dropAccepted);
     QCOMPARE(result.action, Qt::CopyAction);
     QTRY_COMPARE_WITH_TIMEOUT(remoteBytes(QStringLiteral("/Documents/Into.txt")),

@@ -5,6 +5,7 @@
 // closes on Escape or Space; names from the service stay plain text. Then the pieces that
 // have no service behind them: the preview of files too large or unreadable, and the
 // window strip's placement.
+#include "dropsteps.h"
 #include "fixtureapplications.h"
 #include "iconviewsteps.h"
 #include "info/mcgetinfowindowcontroller.h"
@@ -111,31 +112,6 @@ QList<MCGetInfoWindowController *> infoWindows()
             windows.append(window);
     }
     return windows;
-}
-
-QMimeData *localFiles(const QStringList &paths)
-{
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
-}
-
-// Drops data on target at at as the desktop delivers a drop; whether it was taken.
-bool drop(QWidget *target, const QPoint &at, QMimeData *data)
-{
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent dropped(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    dropped.setAccepted(false);
-    QApplication::sendEvent(target, &dropped);
-    delete data;
-    return dropped.isAccepted();
 }
 
 } // namespace
@@ -871,7 +847,7 @@ void TestInfoWindows::getInfoCountsTheItemsShown()
         const QPoint corner(iconView()->viewport()->width() - 5,
                             iconView()->viewport()->height() - 5);
         QVERIFY(!iconView()->indexAt(corner).isValid());
-        QVERIFY(drop(iconView()->viewport(), corner, localFiles({local.filePath(subject)})));
+        QVERIFY(dropAt(iconView()->viewport(), corner, localFileUrls({local.filePath(subject)})));
         QTRY_COMPARE_WITH_TIMEOUT(m_reader.remoteBytes(path), bytes, 30000);
         // Its row is the stored file's once the upload has ended here too.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -898,8 +874,8 @@ void TestInfoWindows::getInfoCountsTheItemsShown()
         QTRY_VERIFY_WITH_TIMEOUT(m_reader.remoteBytes(path).isNull(), 30000);
     } else if (change == "move out") {
         MCPathbarController *bar = window()->pathBar();
-        QVERIFY(drop(bar, bar->componentRect(0).center(),
-                     MCPasteboard::mimeDataForRemotePaths({path})));
+        QVERIFY(dropAt(bar, bar->componentRect(0).center(),
+                       MCPasteboard::mimeDataForRemotePaths({path})));
         QTRY_COMPARE_WITH_TIMEOUT(m_reader.remoteBytes(QLatin1Char('/') + subject), bytes, 30000);
     } else if (change == "rename") {
         select(subject);

@@ -3,6 +3,7 @@
 // counting running transfers as they run, drops on "Home" (local files uploaded to the root,
 // remote items moved there) and on a person, and the names of people shown as plain text.
 #include "cellgrab.h"
+#include "dropsteps.h"
 #include "iconviewsteps.h"
 #include "localfiles.h"
 #include "mcappdelegate.h"
@@ -95,18 +96,8 @@ bool TestSidebar::shows(const QString &location) const
 
 bool TestSidebar::drop(QMimeData *data, const QString &title)
 {
-    QWidget *viewport = sidebar()->outlineView()->viewport();
-    const QPoint at = sidebar()->outlineView()->visualRect(row(title)).center();
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent dropEvent(at, offered, data, Qt::LeftButton, Qt::NoModifier);
-    dropEvent.setAccepted(false);
-    QApplication::sendEvent(viewport, &dropEvent);
-    delete data;
-    return dropEvent.isAccepted();
+    return dropAt(sidebar()->outlineView()->viewport(),
+                  sidebar()->outlineView()->visualRect(row(title)).center(), data);
 }
 
 void TestSidebar::initTestCase()

@@ -4,6 +4,7 @@
 // since the core exists once per process). Then each window alone: the tour's slides, the
 // preferences' boxes against a real autostart folder, the templates window's drops and
 // removals, the password window's checks and the About window's texts.
+#include "dropsteps.h"
 #include "kerlolocal.h"
 #include "localfiles.h"
 #include "mcaboutcontroller.h"
@@ -161,16 +162,6 @@ bool dropOn(MCNewFileHandler *handler, QMimeData *data, const QPoint &pos)
     return drop.isAccepted();
 }
 
-QMimeData *filesData(const QStringList &paths)
-{
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data->setUrls(urls);
-    return data;
-}
-
 // A new user's first sign-in: the tour comes up and steps through; its box is ticked. The
 // preferences change their options at once, and start at login its autostart file. "Customize
 // this menu..." adds a template from a dropped file, renamed in place. Quitting saves.
@@ -260,7 +251,7 @@ int scenarioFirstSignIn()
     SCENARIO_CHECK(handler->model()->rowCount() == 1, 6);
     const QPoint below = list->visualRect(handler->model()->index(0)).bottomLeft() + QPoint(4, 6);
     SCENARIO_CHECK(
-        dropOn(handler, filesData({qEnvironmentVariable(TemplateSourceVariable)}), below), 6);
+        dropOn(handler, localFileUrls({qEnvironmentVariable(TemplateSourceVariable)}), below), 6);
     SCENARIO_CHECK(handler->model()->rowCount() == 2, 6);
     const QModelIndex added = handler->model()->index(1);
     list->setCurrentIndex(added);
@@ -513,9 +504,9 @@ void TestSmallWindows::templatesWindowAddsMovesAndRemovesOnlyItsOwnCopies()
     };
 
     // Refused drops say why and add nothing.
-    QVERIFY(!dropOn(&handler, filesData({sheet, outside}), rowRect(0).center()));
+    QVERIFY(!dropOn(&handler, localFileUrls({sheet, outside}), rowRect(0).center()));
     QCOMPARE(handler.messageField()->text(), QStringLiteral("You can only add one file at time"));
-    QVERIFY(!dropOn(&handler, filesData({bare}), rowRect(0).center()));
+    QVERIFY(!dropOn(&handler, localFileUrls({bare}), rowRect(0).center()));
     QCOMPARE(handler.messageField()->text(),
              QStringLiteral("You can't add a file with no extension"));
     QVERIFY(!dropOn(&handler, MCPasteboard::mimeDataForRemotePaths({"/Documents/a.txt"}),
@@ -525,9 +516,9 @@ void TestSmallWindows::templatesWindowAddsMovesAndRemovesOnlyItsOwnCopies()
     QCOMPARE(model->rowCount(), 1);
 
     // On a row: below it. On a row's top edge: above it. Same second, separate copies.
-    QVERIFY(dropOn(&handler, filesData({sheet}), rowRect(0).center()));
+    QVERIFY(dropOn(&handler, localFileUrls({sheet}), rowRect(0).center()));
     QVERIFY(handler.messageField()->text().isEmpty());
-    QVERIFY(dropOn(&handler, filesData({sheet}), rowRect(0).topLeft() + QPoint(4, 1)));
+    QVERIFY(dropOn(&handler, localFileUrls({sheet}), rowRect(0).topLeft() + QPoint(4, 1)));
     QCOMPARE(model->rowCount(), 3);
     const QString first = model->index(0).data(MCNewFileTemplatesModel::PathRole).toString();
     const QString second = model->index(2).data(MCNewFileTemplatesModel::PathRole).toString();
@@ -573,7 +564,7 @@ void TestSmallWindows::templatesWindowAddsMovesAndRemovesOnlyItsOwnCopies()
     QCOMPARE(options.value(MCOptions::AppDelegate, MCOptions::NewFileSettings).toList().size(), 0);
 
     // A blank name is refused; markup stays text.
-    QVERIFY(dropOn(&handler, filesData({sheet}), QPoint(5, 5)));
+    QVERIFY(dropOn(&handler, localFileUrls({sheet}), QPoint(5, 5)));
     QVERIFY(!model->setData(model->index(0), QStringLiteral("   ")));
     QVERIFY(model->setData(model->index(0), QStringLiteral("<b>Tom & Jerry</b>")));
     QCOMPARE(labels(), QStringList{QStringLiteral("<b>Tom & Jerry</b>")});
