@@ -337,6 +337,14 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
     shared->ended.notify_all();
 }
 
+// A read of owner's credentials, as the keyring's thread runs it.
+std::function<Outcome(GCancellable *)> readJob(const Owner &owner)
+{
+    return [owner](GCancellable *cancellable) {
+        return Outcome{readNow(owner, cancellable), {}};
+    };
+}
+
 } // namespace
 class MMacAuthStorePrivate
 {
@@ -354,6 +362,8 @@ public:
     QList<quint64> giveUpQuestionsLocked();
     // Answers a call that was given up or answered.
     void answer(quint64 id, const Outcome &outcome);
+    // The running call is no longer watched: its timers stop, and a question it asked ended.
+    void stopWatching();
     void endQuestion();
 
     struct Pending
@@ -451,12 +461,8 @@ void MMacAuthStorePrivate::jobStarted(quint64 id)
 
 void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
 {
-    if (id == runningId) {
-        runningId = 0;
-        moment.stop();
-        question.stop();
-        endQuestion();
-    }
+    if (id == runningId)
+        stopWatching();
     answer(id, outcome);
 }
 
@@ -521,6 +527,14 @@ void MMacAuthStorePrivate::answer(quint64 id, const Outcome &outcome)
             QMetaObject::invokeMethod(
                 call.context, [completion, info] { completion(info); }, Qt::QueuedConnection);
     }
+}
+
+void MMacAuthStorePrivate::stopWatching()
+{
+    runningId = 0;
+    moment.stop();
+    question.stop();
+    endQuestion();
 }
 
 void MMacAuthStorePrivate::endQuestion()
@@ -595,14 +609,11 @@ void MMacAuthStore::storeAuthInfo(const QVariantMap &info)
 QVariantMap MMacAuthStore::authInfo()
 {
     Q_D(MMacAuthStore);
-    const Owner owner = d->owner();
     auto promise = std::make_shared<std::promise<QVariantMap>>();
     std::future<QVariantMap> answer = promise->get_future();
     Job job;
     job.kind = JobKind::Read;
-    job.run = [owner](GCancellable *cancellable) {
-        return Outcome{readNow(owner, cancellable), {}};
-    };
+    job.run = readJob(d->owner());
     job.finished = [promise](const Outcome &outcome) {
         promise->set_value(outcome.info);
     };
@@ -619,10 +630,7 @@ void MMacAuthStore::readAuthInfo(QObject *context,
                                  std::function<void(const QVariantMap &info)> completion)
 {
     Q_D(MMacAuthStore);
-    const Owner owner = d->owner();
-    const quint64 id = d->enqueue(JobKind::Read, [owner](GCancellable *cancellable) {
-        return Outcome{readNow(owner, cancellable), {}};
-    });
+    const quint64 id = d->enqueue(JobKind::Read, readJob(d->owner()));
     d->pending.insert(id, {JobKind::Read, context, std::move(completion)});
 }
 
@@ -634,12 +642,8 @@ void MMacAuthStore::clear()
         std::lock_guard<std::mutex> lock(d->shared->mutex);
         givenUp = d->giveUpQuestionsLocked();
     }
-    if (givenUp.contains(d->runningId)) {
-        d->runningId = 0;
-        d->moment.stop();
-        d->question.stop();
-        d->endQuestion();
-    }
+    if (givenUp.contains(d->runningId))
+        d->stopWatching();
     // Stores that no longer matter end unsaid; reads answer that nothing is stored.
     for (const quint64 id : givenUp) {
         if (d->pending.value(id).kind == JobKind::Store)
