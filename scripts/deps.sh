@@ -5,7 +5,8 @@
 # screenshots with ImageMagick's import; the colour emoji font stands in for the system's emoji;
 # Qt's extra image plugins let kerlo-local write the WebP picture of its demo tree; Qt's PDF
 # module draws PDF pages in the preview window; the SVG plugins draw the window icon; ccache
-# keeps what was compiled for the next build, of this clone or another.
+# keeps what was compiled for the next build, of this clone or another; lintian checks the Debian
+# package as Debian's archive would.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
     libcanberra-dev libxcb1-dev
     xdotool imagemagick fonts-noto-color-emoji openbox x11-utils
     openssl curl
-    desktop-file-utils appstream dpkg-dev adwaita-icon-theme hicolor-icon-theme
+    desktop-file-utils appstream dpkg-dev lintian adwaita-icon-theme hicolor-icon-theme
 )
 
 missing=()

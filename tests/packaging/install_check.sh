@@ -10,7 +10,7 @@
 set -euo pipefail
 # shellcheck source=../ui/xvfb_common.sh
 . "$(dirname "$0")/../ui/xvfb_common.sh"
-require_tools desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps dpkg-query cpack python3
+require_tools desktop-file-validate appstreamcli dpkg-deb dpkg-shlibdeps dpkg-query cpack python3 lintian
 in_private_session "$@"
 build=$(cd "$1" && pwd)
 begin_test install "" "$2" "$build"
@@ -31,7 +31,7 @@ done
 [ -x "$prefix/bin/lumarin" ] || { echo "FAIL: bin/lumarin is not executable"; exit 1; }
 # Built with shared libraries, the program's own go into a folder of its own.
 unexpected=$(cd "$prefix" && find . -type f |
-    grep -v -e '^./bin/lumarin$' -e '^./share/' -e '^./lib[^/]*/lumarin/lib[a-z_]*\.so$' || true)
+    grep -v -e '^./bin/lumarin$' -e '^./share/' -e '^./lib[^/]*\(/[a-z0-9_-]*\)\?/lumarin/lib[a-z_]*\.so$' || true)
 [ -z "$unexpected" ] || { echo "FAIL: more than the program was installed:"; echo "$unexpected"; exit 1; }
 missing=$(ldd "$prefix/bin/lumarin" | grep 'not found' || true)
 [ -z "$missing" ] || { echo "FAIL: the installed program lacks libraries:"; echo "$missing"; exit 1; }
@@ -59,6 +59,14 @@ done
 for package in libqt5widgets5 libsecret-1-0 adwaita-icon-theme; do
     grep -q "$package" <<<"$depends" || { echo "FAIL: $package is not a dependency"; exit 1; }
 done
+# As Debian's archive checks a package: no error, and none of the warnings CPack's defaults
+# bring (a copyright file, a changelog and a description of its own; no ldconfig call for
+# libraries the program finds by its RUNPATH).
+lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+cat "$work/lintian.log"
+refused=$(grep -E -e '^E: ' -e ': (no-copyright-file|no-changelog|extended-description-is-empty|package-has-unnecessary-activation-of-ldconfig-trigger|maintscript-calls-ldconfig)( |$)' \
+    "$work/lintian.log" || true)
+[ -z "$refused" ] || { echo "FAIL: lintian refuses the package:"; echo "$refused"; exit 1; }
 
 # The installed program as a user starts it: it signs in, shows the pictures of the demo tree
 # with their thumbnails and previews one, which loads the plugins of the platform, the SQL

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The run command on a server: from a fresh clone, with no display, no session bus and an empty
 # home, it must end by itself, successfully, leaving the two screenshots it promises (the sign-in
-# window, then the browser after signing in) and no process behind.
+# window, then the browser after signing in) and no process behind; run again and sent SIGTERM
+# at its sign-in window, it must leave no process behind either.
 # Usage: run_check.sh <source folder> <compiler cache folder> <folder for the screenshots>
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -58,7 +59,7 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 
-# What the run started ends with it: the keyring's daemon once its session bus is gone.
+# What the run started ends with it.
 for _ in $(seq 100); do
     [ -n "$(leftovers)" ] || break
     sleep 0.1
@@ -92,4 +93,37 @@ if [ "${changed%.*}" -lt 100000 ]; then
     echo "FAIL: the signed-in screen is much the same as the sign-in one"
     exit 1
 fi
+
+# Stopped as timeout, a CI job's cancel or kill stop it: SIGTERM to the process started, once the
+# sign-in window is up, ends the run and leaves none of its processes (its bus, keyring, X
+# server, kerlo-local and Lumarin).
+env -i "${kept[@]}" "$work/clone/scripts/run.sh" >"$work/term.log" 2>&1 &
+run_pid=$!
+for _ in $(seq 3000); do
+    if grep -q '^Sign-in window saved to' "$work/term.log" || ! kill -0 "$run_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+done
+grep -q '^Sign-in window saved to' "$work/term.log" ||
+    { echo "FAIL: the run to be stopped showed no sign-in window"; tail -n 50 "$work/term.log"; exit 1; }
+kill -TERM "$run_pid"
+SECONDS=0
+for _ in $(seq 300); do
+    if ! kill -0 "$run_pid" 2>/dev/null && [ -z "$(leftovers)" ]; then break; fi
+    sleep 0.1
+done
+if kill -0 "$run_pid" 2>/dev/null; then
+    echo "FAIL: run.sh did not end within 30 s of SIGTERM"
+    tail -n 50 "$work/term.log"
+    exit 1
+fi
+status=0
+wait "$run_pid" || status=$?
+echo "run.sh ended with status $status $SECONDS s after SIGTERM"
+left=$(leftovers)
+if [ -n "$left" ]; then
+    echo "FAIL: processes of the stopped run are left behind:"
+    ps -o pid,args -p "$(paste -sd, <<<"$left")" || true
+    exit 1
+fi
+[ "$status" -eq 143 ] || { echo "FAIL: run.sh ended with $status, not as stopped by SIGTERM"; tail -n 50 "$work/term.log"; exit 1; }
 echo "PASS"
