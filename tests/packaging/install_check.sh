@@ -62,7 +62,7 @@ done
 # As Debian's archive checks a package: no error, and none of the warnings CPack's defaults
 # bring (a copyright file, a changelog and a description of its own; no ldconfig call for
 # libraries the program finds by its RUNPATH).
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 refused=$(grep -E -e '^E: ' -e ': (no-copyright-file|no-changelog|extended-description-is-empty|package-has-unnecessary-activation-of-ldconfig-trigger|maintscript-calls-ldconfig)( |$)' \
     "$work/lintian.log" || true)
