@@ -107,7 +107,7 @@ grep -q '^Sign-in window saved to' "$work/term.log" ||
     { echo "FAIL: the run to be stopped showed no sign-in window"; tail -n 50 "$work/term.log"; exit 1; }
 kill -TERM "$run_pid"
 SECONDS=0
-for _ in $(seq 300); do
+while ((SECONDS < 30)); do
     if ! kill -0 "$run_pid" 2>/dev/null && [ -z "$(leftovers)" ]; then break; fi
     sleep 0.1
 done
