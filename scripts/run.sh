@@ -99,17 +99,22 @@ fi
 export MCKerloAPIURL="$url"
 
 if [ -n "$headless" ]; then
+    # written <file> <pid>: whether the process wrote to the file within 10 s (a daemon names
+    # there what it took once it accepts clients).
+    written() {
+        for _ in $(seq 100); do
+            if [ -s "$1" ] || ! kill -0 "$2" 2>/dev/null; then break; fi
+            sleep 0.1
+        done
+        [ -s "$1" ]
+    }
     # Headless, the user's session bus is either missing (D-Bus would then start one on the
     # private display, where the keyring asks for a password no one sees) or tied to a keyring
     # that may ask just as well: Lumarin gets a bus of its own. The daemon prints its address
     # once it accepts connections.
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
     bus_pid=$!
-    for _ in $(seq 100); do
-        if [ -s "$work/bus" ] || ! kill -0 "$bus_pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    if [ ! -s "$work/bus" ]; then
+    if ! written "$work/bus" "$bus_pid"; then
         echo "The D-Bus daemon did not start:" >&2
         cat "$work/bus.log" >&2
         exit 1
@@ -144,11 +149,7 @@ if [ -n "$headless" ]; then
     # server that resets when its last client leaves refuses whoever connects meanwhile.
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do
-        if [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-        sleep 0.1
-    done
-    if [ ! -s "$work/display" ]; then
+    if ! written "$work/display" "$xvfb_pid"; then
         echo "Xvfb did not start:" >&2
         cat "$work/xvfb.log" >&2
         exit 1
