@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the built program into a throw-away prefix as a user's package manager would, checks
 # what landed there with the desktop's own validators, then makes the Debian package, lists
-# its contents and dependencies and checks it with lintian. Then runs the installed program on an X server of its own
-# through the sign-in to kerlo-local, the demo tree's pictures and a preview, and checks that
+# its contents and dependencies and checks it with lintian. Then runs the installed program on
+# an X server of its own through the sign-in to kerlo-local, the demo tree's pictures and a
+# preview, and checks that
 # the package depends on or recommends the package of every library the program loaded,
 # those it opened at run time (Qt's plugins, libraries opened by name) included: dpkg-shlibdeps
 # sees only those it links.
