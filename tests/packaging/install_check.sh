@@ -3,10 +3,9 @@
 # what landed there with the desktop's own validators, then makes the Debian package, lists
 # its contents and dependencies and checks it with lintian. Then runs the installed program on
 # an X server of its own through the sign-in to kerlo-local, the demo tree's pictures and a
-# preview, and checks that
-# the package depends on or recommends the package of every library the program loaded,
-# those it opened at run time (Qt's plugins, libraries opened by name) included: dpkg-shlibdeps
-# sees only those it links.
+# preview, and checks that the package depends on or recommends the package of every library
+# the program loaded, those it opened at run time (Qt's plugins, libraries opened by name)
+# included: dpkg-shlibdeps sees only those it links.
 # Usage: install_check.sh <build folder> <kerlo-local>
 set -euo pipefail
 # shellcheck source=../ui/xvfb_common.sh
