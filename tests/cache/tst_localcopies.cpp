@@ -418,6 +418,11 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
         }
         QVERIFY(restart());
         cache = manager->findChild<MObjectsVirtualFileSystem *>();
+        // Loaded and checked: nothing was staged, so nothing goes up.
+        bool consolidated = false;
+        QVERIFY(cache->containsObject(remote, &consolidated));
+        QVERIFY(consolidated);
+        QVERIFY(uploadsTo(remote).isEmpty());
     }
 
     // The user's own edit goes up, and it alone: had the other file's bytes been taken for
