@@ -201,10 +201,10 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
                                  << "has new hash: notifying change.";
             changed.append({local, hash});
         }
-        // Another file put in the copy's place while stopped is found here. An earlier
-        // version's entry records no file: one holding the content indexed or staged is the
-        // copy, whatever its names, as that version would have trusted it.
-        // An edit staged before is not sent from another file.
+        // Another file put in the copy's place while stopped is found here, and an edit staged
+        // before is not sent from it. An earlier version's entry records no file: one holding
+        // the content indexed or staged is the copy, whatever its names, as that version would
+        // have trusted it.
         if (isCopyLocked(local, &it.value(),
                          read && (hash == it->indexedHash || hash == it->stagingHash)) &&
             !it->isConsolidated())

@@ -80,8 +80,8 @@ bool MObjectsVirtualFileSystemPrivate::isCopyLocked(const QString &local, MFSINo
         const QString remote = listEntry(key);
         MNotification notification = MNotificationManager::actionErrorNotification(
             Tolvo::LocalIOError, Tolvo::UploadCachedObject,
-            QStringLiteral("The local copy of '%1' was replaced by a link to another file: "
-                           "what it holds is not uploaded.")
+            QStringLiteral("The local copy of '%1' was replaced by a link to another file, so "
+                           "it is not uploaded.")
                 .arg(remote));
         notification.setAttribute(MNotification::Path, remote);
         notifications->post(notification);
