@@ -1,6 +1,6 @@
 #include "kerlolocal.h"
-#include "logcapture.h"
 #include "mabstractfileopener.h"
+#include "mnotificationmanager.h"
 #include "mobjectsender.h"
 #include "mobjectsmanager.h"
 #include "mobjectsvirtualfilesystem.h"
@@ -74,6 +74,10 @@ private:
     // The requests that started uploads to path, oldest first, as their queries.
     QList<QUrlQuery> uploadsTo(const QString &remote) const;
     bool waitForUploads(const QString &remote, int count);
+    // The cache's checks of its index with the service, which go out once it is loaded.
+    QJsonArray checkRequests() const;
+    // Rewrites the index file as the previous version wrote it: without the copies' files.
+    static bool writeFirstVersionIndex(const QString &path);
 
     SignedInCore core;
     KerloLocal &server = core.server();
@@ -84,7 +88,6 @@ private:
 
 void TestLocalCopies::initTestCase()
 {
-    LogCapture::install();
     MAbstractFileOpener::setInstance(&opener);
     TolvoApp::instance()->setCacheEnabled(true);
     QVERIFY(core.start());
@@ -162,6 +165,51 @@ QList<QUrlQuery> TestLocalCopies::uploadsTo(const QString &remote) const
 bool TestLocalCopies::waitForUploads(const QString &remote, int count)
 {
     return QTest::qWaitFor([&] { return uploadsTo(remote).size() >= count; }, 20000);
+}
+
+QJsonArray TestLocalCopies::checkRequests() const
+{
+    QJsonArray result;
+    for (const QJsonValue &request : server.requests()) {
+        if (request.toObject().value("path").toString().startsWith("/api/v1/objects/metadata"))
+            result.append(request);
+    }
+    return result;
+}
+
+bool TestLocalCopies::writeFirstVersionIndex(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    qint32 magic = 0;
+    qint16 version = 0;
+    qint32 count = 0;
+    in >> magic >> version >> count;
+    if (version != 2)
+        return false;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << magic << qint16(1) << count;
+    for (qint32 i = 0; i < count; ++i) {
+        QString key;
+        QByteArray hashes(32, '\0');
+        qint64 size = 0;
+        qint64 mtime = 0;
+        qint8 flags = 0;
+        quint64 files[4] = {};
+        in >> key;
+        in.readRawData(hashes.data(), hashes.size());
+        in >> size >> mtime >> flags >> files[0] >> files[1] >> files[2] >> files[3];
+        out << key;
+        out.writeRawData(hashes.constData(), hashes.size());
+        out << size << mtime << flags;
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    file.close();
+    return writeFile(path, bytes);
 }
 
 void TestLocalCopies::openedCopyEditIsUploaded()
@@ -275,20 +323,37 @@ void TestLocalCopies::editDuringADeleteIsNotSentBack()
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
 {
-    QTest::addColumn<bool>("hard");
-    QTest::newRow("symbolic link") << false;
-    QTest::newRow("hard link") << true;
+    // What takes the copy's place: "symbolic" or "hard" link to another file, or the copy
+    // gains a "second name" (a backup's hard link).
+    QTest::addColumn<QString>("place");
+    // The other file's name is removed (the copy's own second name stays) and the program
+    // started again over the same index.
+    QTest::addColumn<bool>("restarted");
+    // The index is rewritten as the previous version wrote it, without the copies' files,
+    // and read with the link still there.
+    QTest::addColumn<bool>("oldIndex");
+    QTest::newRow("symbolic link") << "symbolic" << false << false;
+    QTest::newRow("hard link") << "hard" << false << false;
+    QTest::newRow("hard link, other name removed, restarted") << "hard" << true << false;
+    QTest::newRow("hard link, old index, other name removed, restarted") << "hard" << true << true;
+    QTest::newRow("second name") << "second name" << false << false;
+    QTest::newRow("second name, old index, restarted") << "second name" << true << true;
 }
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
 {
     // A copy replaced by a link to another of the user's files is no edit of it: the other
-    // file's bytes must not go up over the remote file. The refusal is said once.
-    QFETCH(bool, hard);
+    // file's bytes must not go up over the remote file, in this run or a later one, whatever
+    // names it loses. The refusal is said once. A copy that only gains a name is still the
+    // user's copy.
+    QFETCH(QString, place);
+    QFETCH(bool, restarted);
+    QFETCH(bool, oldIndex);
     const QString remote =
-        hard ? QStringLiteral("/Notes/hard.txt") : QStringLiteral("/Notes/symbolic.txt");
+        QStringLiteral("/Notes/%1 %2 %3.txt").arg(place).arg(int(restarted)).arg(int(oldIndex));
     QVERIFY(!server.seedFile(demoEmail, remote, "on the service").isEmpty());
     MObjectsVirtualFileSystem *cache = manager->findChild<MObjectsVirtualFileSystem *>();
+    const QString index = cache->fileSystemPath() + QStringLiteral("/index");
     const QString local = openCopy(remote);
     QVERIFY(!local.isEmpty());
     // On the cache's disk, as a hard link needs.
@@ -297,37 +362,88 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     QVERIFY(elsewhere.isValid());
     const QString other = elsewhere.filePath(QStringLiteral("private.txt"));
     QVERIFY(writeFile(other, "another file of the user's"));
-    const auto said = [&local] {
+    QSignalSpy notices(MNotificationManager::instance(), &MNotificationManager::notificationReady);
+    const auto said = [&notices, &remote] {
         int count = 0;
-        for (const QString &message : LogCapture::messages())
-            count += message.contains(QLatin1String("not uploading")) && message.contains(local);
+        for (const QList<QVariant> &notice : qAsConst(notices))
+            count += notice.at(0).value<MNotification>().attribute(MNotification::Path) == remote;
         return count;
     };
+    const auto restart = [this] {
+        stopManager();
+        if (!server.clearRequests())
+            return false;
+        startManager();
+        // The index is loaded, and what it staged handed over, before the check goes out.
+        return QTest::qWaitFor([this] { return !checkRequests().isEmpty(); }, 20000);
+    };
 
-    // Put in the copy's place in one step, as an editor saves.
+    const bool secondName = place == QLatin1String("second name");
     const QString beside = local + QStringLiteral(".new");
-    QVERIFY(hard ? ::link(QFile::encodeName(other).constData(),
-                          QFile::encodeName(beside).constData()) == 0
-                 : QFile::link(other, beside));
-    QCOMPARE(
-        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
-        0);
-    QTRY_VERIFY_WITH_TIMEOUT(said() > 0, 20000);
-    // The other file changes, and the copy is looked at again: nothing more to say.
-    QVERIFY(writeFile(other, "another file of the user's, edited"));
-    cache->recheckObject(local);
-    QCOMPARE(said(), 1);
-    bool consolidated = false;
-    QVERIFY(cache->containsObject(remote, &consolidated));
-    QVERIFY(consolidated);
-    QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
-    QVERIFY(uploadsTo(remote).isEmpty());
-    // The copy as it was: nothing of this case is left to be taken for an edit once the other
-    // file goes.
-    QVERIFY(writeFile(beside, "on the service"));
-    QCOMPARE(
-        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
-        0);
+    if (secondName) {
+        QCOMPARE(
+            ::link(QFile::encodeName(local).constData(),
+                   QFile::encodeName(elsewhere.filePath(QStringLiteral("backup.txt"))).constData()),
+            0);
+    } else {
+        // Put in the copy's place in one step, as an editor saves.
+        QVERIFY(place == QLatin1String("hard") ? ::link(QFile::encodeName(other).constData(),
+                                                        QFile::encodeName(beside).constData()) == 0
+                                               : QFile::link(other, beside));
+        QCOMPARE(std::rename(QFile::encodeName(beside).constData(),
+                             QFile::encodeName(local).constData()),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(said() > 0, 20000);
+        // The other file changes, and the copy is looked at again: nothing more to say.
+        QVERIFY(writeFile(other, "another file of the user's, edited"));
+        cache->recheckObject(local);
+        QCOMPARE(said(), 1);
+        bool consolidated = false;
+        QVERIFY(cache->containsObject(remote, &consolidated));
+        QVERIFY(consolidated);
+        QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
+        QVERIFY(uploadsTo(remote).isEmpty());
+    }
+    if (restarted) {
+        if (oldIndex) {
+            stopManager();
+            QVERIFY(writeFirstVersionIndex(index));
+            // Read with the link still there. The previous version never recorded its refusal,
+            // so this one says it once more.
+            QVERIFY(restart());
+        }
+        if (!secondName) {
+            stopManager();
+            QVERIFY(QFile::remove(other));
+        }
+        QVERIFY(restart());
+        cache = manager->findChild<MObjectsVirtualFileSystem *>();
+        // Loaded and checked: nothing was staged, so nothing goes up.
+        bool consolidated = false;
+        QVERIFY(cache->containsObject(remote, &consolidated));
+        QVERIFY(consolidated);
+        QVERIFY(uploadsTo(remote).isEmpty());
+    }
+
+    // The user's own edit goes up, and it alone: had the other file's bytes been taken for
+    // one, they would have gone up first.
+    const QByteArray edit = "the user's edit";
+    if (secondName) {
+        QVERIFY(writeFile(local, edit));
+    } else {
+        // Saved by an editor that writes a new file in the copy's place.
+        QVERIFY(writeFile(beside, edit));
+        QCOMPARE(std::rename(QFile::encodeName(beside).constData(),
+                             QFile::encodeName(local).constData()),
+                 0);
+    }
+    QVERIFY(waitForUploads(remote, 1));
+    const QList<QUrlQuery> uploads = uploadsTo(remote);
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.first().queryItemValue("base_hash"), md5Hex("on the service"));
+    QCOMPARE(uploads.first().queryItemValue("final_hash"), md5Hex(edit));
+    QTRY_COMPARE_WITH_TIMEOUT(cache->indexedHash(remote), md5Hex(edit), 20000);
+    QCOMPARE(said(), secondName ? 0 : oldIndex ? 2 : 1);
 }
 
 void TestLocalCopies::verifiedHashIsIndexed()
@@ -347,14 +463,7 @@ void TestLocalCopies::verifiedHashIsIndexed()
     QVERIFY(server.clearRequests());
     startManager();
     // The index is loaded and checked with the service once its check request goes out.
-    const auto checked = [this] {
-        for (const QJsonValue &request : server.requests()) {
-            if (request.toObject().value("path").toString().startsWith("/api/v1/objects/metadata"))
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(checked(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!checkRequests().isEmpty(), 20000);
     cache = manager->findChild<MObjectsVirtualFileSystem *>();
     bool consolidated = false;
     QVERIFY(cache->containsObject(remote, &consolidated));

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TestData::demoEmail;
@@ -192,8 +194,8 @@ void TestObjectsVirtualFileSystem::indexFileLayout()
     QVERIFY(writeFile(objects() + "/A/b.txt", "hello"));
     QVERIFY(cache->addObject(objects() + "/A/b.txt", true));
     const QByteArray bytes = readFile(indexPath());
-    QCOMPARE(bytes.size(), 4 + 2 + 4 + (4 + 2 * 7 + 49));
-    QCOMPARE(bytes.left(10).toHex(), QByteArray("637b0000000100000001"));
+    QCOMPARE(bytes.size(), 4 + 2 + 4 + (4 + 2 * 7 + 49 + 32));
+    QCOMPARE(bytes.left(10).toHex(), QByteArray("637b0000000200000001"));
     QCOMPARE(bytes.mid(10, 4).toHex(), QByteArray("0000000e"));
     QByteArray key;
     for (const char c : QByteArray("A/b.txt"))
@@ -202,7 +204,14 @@ void TestObjectsVirtualFileSystem::indexFileLayout()
     QCOMPARE(bytes.mid(28, 16), md5("hello"));
     QCOMPARE(bytes.mid(44, 16), QByteArray(16, '\0'));
     QCOMPARE(bytes.mid(60, 8).toHex(), QByteArray("0000000000000005"));
-    QCOMPARE(bytes.right(1).toHex(), QByteArray("01"));
+    QCOMPARE(bytes.mid(76, 1).toHex(), QByteArray("01"));
+    // The file the copy is, as device and inode, then none refused.
+    struct stat status;
+    QCOMPARE(::lstat(QFile::encodeName(objects() + "/A/b.txt").constData(), &status), 0);
+    QByteArray files;
+    QDataStream(&files, QIODevice::WriteOnly)
+        << quint64(status.st_dev) << quint64(status.st_ino) << quint64(0) << quint64(0);
+    QCOMPARE(bytes.mid(77), files);
 
     // Read back by a new cache: the entry, its hash and flags.
     cache.reset();

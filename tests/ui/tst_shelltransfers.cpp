@@ -16,10 +16,14 @@
 #include "motransfernotification.h"
 #include "servicereader.h"
 #include "shelltestfixture.h"
+#include "testdata.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ShellTest;
 
@@ -45,6 +49,7 @@ private slots:
     void outdatedLocalCopyIsNeverLost();
     void takenNamesAreExplained();
     void aBurstOfFailuresIsOneSheet();
+    void aLinkInPlaceOfALocalCopyIsToldOnce();
 
 private:
     QByteArray remoteBytes(const QString &path) const { return m_reader.remoteBytes(path); }
@@ -324,6 +329,52 @@ void TestShellTransfers::aBurstOfFailuresIsOneSheet()
     // Nothing else waits behind it.
     QCOMPARE(alerts.pendingCount(), 0);
     QCOMPARE(MCManager::sharedManager()->queuedSheetCount(), 0);
+    QCOMPARE(alerts.alerts().size(), 1);
+}
+
+void TestShellTransfers::aLinkInPlaceOfALocalCopyIsToldOnce()
+{
+    // An opened file's local copy replaced by a hard link to another of the user's files: its
+    // bytes are not sent, and the window says so once.
+    ScriptedAlertPresenter &alerts = m_shell.alerts;
+    MOObjectsManager *objects = MOObjectsManager::sharedInstance();
+    const QString remote = QStringLiteral("/Linked/Notes.txt");
+    QVERIFY(!m_server.seedFile(TestData::demoEmail, remote, "on the service").isEmpty());
+    objects->listObjectsAtPath(QStringLiteral("/Linked"), false, QVariant());
+    // Cached once its folder's listing has it.
+    const auto cached = [objects, &remote] {
+        objects->cacheObjectAtPath(remote);
+        return !objects->localCopyPathOfObjectAtPath(remote).isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cached(), 20000);
+    const QString local = objects->localCopyPathOfObjectAtPath(remote);
+    // On the cache's disk, as a hard link needs.
+    const QString cacheRoot = local.left(local.indexOf(QStringLiteral("/objects/")));
+    QTemporaryDir elsewhere(QFileInfo(cacheRoot).path() + QStringLiteral("/elsewhere-XXXXXX"));
+    QVERIFY(elsewhere.isValid());
+    const QString other = elsewhere.filePath(QStringLiteral("private.txt"));
+    QVERIFY(writeFile(other, "another file of the user's"));
+    const QString beside = local + QStringLiteral(".new");
+    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(beside).constData()),
+             0);
+    QCOMPARE(
+        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
+        0);
+    QTRY_COMPARE_WITH_TIMEOUT(alerts.pendingCount(), 1, 20000);
+    const QString said = alerts.pendingAlert().messageText;
+    QVERIFY2(said.contains(remote) && said.contains(QLatin1String("is not uploaded")),
+             qPrintable(said));
+    QVERIFY(alerts.answer(0));
+
+    // The other file changes, then the user saves an edit in the copy's place: the edit goes
+    // up, and nothing more was said.
+    QVERIFY(writeFile(other, "another file of the user's, edited"));
+    QVERIFY(writeFile(beside, "the user's edit"));
+    QCOMPARE(
+        std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(local).constData()),
+        0);
+    QTRY_COMPARE_WITH_TIMEOUT(remoteBytes(remote), QByteArray("the user's edit"), 20000);
+    QCOMPARE(alerts.pendingCount(), 0);
     QCOMPARE(alerts.alerts().size(), 1);
 }
 

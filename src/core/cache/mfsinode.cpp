@@ -10,7 +10,8 @@ bool MFSINode::hasStagingHash() const
 bool MFSINode::operator==(const MFSINode &other) const
 {
     return indexedHash == other.indexedHash && stagingHash == other.stagingHash &&
-           size == other.size && mtime == other.mtime && flags == other.flags;
+           size == other.size && mtime == other.mtime && flags == other.flags &&
+           file == other.file && refused == other.refused;
 }
 
 QByteArray MFSINode::hashFromHex(const QString &hex)
@@ -33,10 +34,17 @@ QDataStream &operator<<(QDataStream &stream, const MFSINode &node)
 {
     stream.writeRawData(node.indexedHash.constData(), MFSINode::HashSize);
     stream.writeRawData(node.stagingHash.constData(), MFSINode::HashSize);
-    return stream << node.size << node.mtime << node.flags;
+    return stream << node.size << node.mtime << node.flags << node.file.device << node.file.inode
+                  << node.refused.device << node.refused.inode;
 }
 
 QDataStream &operator>>(QDataStream &stream, MFSINode &node)
+{
+    return readFirstVersion(stream, node) >> node.file.device >> node.file.inode >>
+           node.refused.device >> node.refused.inode;
+}
+
+QDataStream &readFirstVersion(QDataStream &stream, MFSINode &node)
 {
     node.indexedHash.resize(MFSINode::HashSize);
     node.stagingHash.resize(MFSINode::HashSize);

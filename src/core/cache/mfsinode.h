@@ -16,6 +16,20 @@ struct MFSINode
 
     static constexpr int HashSize = 16;
 
+    // A file on this machine: st_dev and st_ino. All zero when not known.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+
+        bool isNull() const { return !device && !inode; }
+        bool operator==(const FileId &other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+        bool operator!=(const FileId &other) const { return !(*this == other); }
+    };
+
     // MD5 of the content the service holds, 16 raw bytes.
     QByteArray indexedHash = QByteArray(HashSize, '\0');
     // MD5 of a local edit not yet uploaded; all zero when there is none.
@@ -24,6 +38,12 @@ struct MFSINode
     // Milliseconds since the epoch, recorded when the entry was indexed.
     qint64 mtime = 0;
     qint8 flags = 0;
+    // The file the local copy is: the one the cache wrote, or first saw in an index of an
+    // earlier version, which did not record it. Null when not known yet.
+    FileId file;
+    // Another file found in the copy's place and refused: its bytes are never taken for an
+    // edit, and the refusal is said once.
+    FileId refused;
 
     bool isConsolidated() const { return flags & Consolidated; }
     bool isExpired() const { return flags & Expired; }
@@ -36,8 +56,11 @@ struct MFSINode
     static bool isNullHash(const QByteArray &hash);
 };
 
-// The index file's form of a node: both hashes raw, without length prefixes.
+// The index file's form of a node: both hashes raw, without length prefixes, then (from
+// version 2 of the file on) the copy's file and the refused one.
 QDataStream &operator<<(QDataStream &stream, const MFSINode &node);
 QDataStream &operator>>(QDataStream &stream, MFSINode &node);
+// A node as version 1 of the index file wrote it: without the files.
+QDataStream &readFirstVersion(QDataStream &stream, MFSINode &node);
 
 #endif // MFSINODE_H

@@ -4,7 +4,6 @@
 #include "mfsinode.h"
 #include "mobjectsvirtualfilesystem.h"
 
-#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
@@ -34,7 +33,8 @@ public:
     };
 
     static constexpr qint32 IndexMagic = 0x637b0000;
-    static constexpr qint16 IndexVersion = 1;
+    // Version 1 did not record the copies' files.
+    static constexpr qint16 IndexVersion = 2;
 
     explicit MObjectsVirtualFileSystemPrivate(MObjectsVirtualFileSystem *q);
 
@@ -56,8 +56,17 @@ public:
     void includeLocked(const QStringList &paths);
 
     // The cached objects (mobjectsvirtualfilesystemobjects.cpp).
-    // False when local is no longer a file.
-    bool addLocked(const MStorageObject &object, bool consolidated, const QString &local);
+    // False when local is no longer a file. written: the cache has just written the file (a
+    // download), which becomes the copy; otherwise an indexed entry keeps its recorded file.
+    bool addLocked(const MStorageObject &object, bool consolidated, const QString &local,
+                   bool written);
+    // Whether the file at local is the copy node records, rather than another file put in
+    // its place: a link, or a second name of another file. A copy that only gained a name (a
+    // backup's hard link) is still the copy; a new file with one name is an editor's save
+    // and becomes the copy. An unrecorded node (an earlier version's) trusts a file with one
+    // name, or with trusted, any file; one found with more names is refused, as that version
+    // refused it. What it learns goes into node; a refusal is said once for each file.
+    bool isCopyLocked(const QString &local, MFSINode *node, bool trusted = false);
     // With force, content is compared whatever the modification time says. A knownHash is
     // the file's MD5 just read by the caller, used instead of reading the file again.
     void fileChangedLocked(const QString &path, bool force, Events *events,
@@ -99,8 +108,6 @@ public:
     // "/" + key, cleaned.
     QStringList stagingObjects;
     QSet<QString> excludedPaths;
-    // Keys whose file is a link, with the inode last refused there: a refusal is said once.
-    QHash<QString, quint64> refusedLinks;
     QMap<int, QString> missingFileTimers;
     QMap<int, QString> fileChangeTimers;
     QMap<int, QString> directoryChangeTimers;

@@ -99,7 +99,10 @@ void MObjectsVirtualFileSystem::responseObjectReadySlot(const QVariant &response
             if (isEmptyValue(it.value())) {
                 // The service lost it: the local copy is offered for upload again.
                 const QString key = d->shadowPath(d->remoteKey(it.key()));
-                if (!key.isEmpty() && d->index.contains(key)) {
+                const auto entry = d->index.find(key);
+                // Not from another file put in the copy's place.
+                if (!key.isEmpty() && entry != d->index.end() &&
+                    d->isCopyLocked(d->localPath(key), &*entry)) {
                     if (!d->stagingObjects.contains(d->listEntry(key)))
                         d->stagingObjects.append(d->listEntry(key));
                     events.staged = true;

@@ -25,8 +25,10 @@ constexpr int BinKeepDays = 4;
 // at its end. A crash loses at most that much of the index, which the next start repairs
 // (edits are found by their hashes, new files by the scan).
 constexpr int IndexWriteInterval = 500;
-// Key length (4), both hashes, size, mtime and flags: the least an entry takes in the file.
-constexpr qint64 MinimumEntrySize = 4 + 2 * MFSINode::HashSize + 8 + 8 + 1;
+// Key length (4), both hashes, size, mtime and flags, and from version 2 on the two files:
+// the least an entry takes in the file.
+constexpr qint64 FirstVersionEntrySize = 4 + 2 * MFSINode::HashSize + 8 + 8 + 1;
+constexpr qint64 MinimumEntrySize = FirstVersionEntrySize + 4 * 8;
 
 } // namespace
 
@@ -143,14 +145,20 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
         return false;
     }
     stream >> version >> count;
+    const bool firstVersion = version < 2;
     // Entries read before any damage are kept; a count the file cannot hold is damage too.
     QMap<QString, MFSINode> entries;
     bool damaged = stream.status() != QDataStream::Ok || count < 0 ||
-                   count > (file.size() - file.pos()) / MinimumEntrySize;
+                   count > (file.size() - file.pos()) /
+                               (firstVersion ? FirstVersionEntrySize : MinimumEntrySize);
     for (qint32 i = 0; !damaged && i < count; ++i) {
         QString key;
         MFSINode node;
-        stream >> key >> node;
+        stream >> key;
+        if (firstVersion)
+            readFirstVersion(stream, node);
+        else
+            stream >> node;
         if (stream.status() != QDataStream::Ok) {
             damaged = true;
         } else if (key.isEmpty() || shadowPath(key) != key) {
@@ -175,7 +183,7 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
     // Each file and its folder are watched: files dropped next to it are found by the
     // folder's scan.
     QSet<QString> folders;
-    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
         const QString local = localPath(it.key());
         const QFileInfo info(local);
         if (!info.isFile()) {
@@ -184,7 +192,8 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
             continue;
         }
         QByteArray hash;
-        if (!fileHash(local, &hash)) {
+        const bool read = fileHash(local, &hash);
+        if (!read) {
             // Kept as it was; its next change is looked at.
             qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Cannot read cached file:" << local;
         } else if (hash != it->indexedHash) {
@@ -192,7 +201,13 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
                                  << "has new hash: notifying change.";
             changed.append({local, hash});
         }
-        if (!it->isConsolidated())
+        // Another file put in the copy's place while stopped is found here, and an edit staged
+        // before is not sent from it. An earlier version's entry records no file: one holding
+        // the content indexed or staged is the copy, whatever its names, as that version would
+        // have trusted it.
+        if (isCopyLocked(local, &it.value(),
+                         read && (hash == it->indexedHash || hash == it->stagingHash)) &&
+            !it->isConsolidated())
             stagingObjects.append(listEntry(it.key()));
         index.insert(index.constEnd(), it.key(), it.value());
         const QString folder = info.path();

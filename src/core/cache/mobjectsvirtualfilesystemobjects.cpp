@@ -7,6 +7,7 @@
 #include "mconfinedfolder.h"
 #include "mfilenames.h"
 #include "mfolderwatcher.h"
+#include "mnotificationmanager.h"
 #include "tolvoprocess.h"
 
 #include <QDateTime>
@@ -27,17 +28,83 @@ bool holdsFiles(const QString &folder)
     return files.hasNext();
 }
 
+// The file at path itself, not one a link there points at; null when there is none.
+MFSINode::FileId fileAt(const QString &path, struct stat *status)
+{
+    if (::lstat(QFile::encodeName(path).constData(), status) != 0)
+        return {};
+    return {quint64(status->st_dev), quint64(status->st_ino)};
+}
+
+MFSINode::FileId fileAt(const QString &path)
+{
+    struct stat status;
+    return fileAt(path, &status);
+}
+
 } // namespace
 
+bool MObjectsVirtualFileSystemPrivate::isCopyLocked(const QString &local, MFSINode *node,
+                                                    bool trusted)
+{
+    struct stat status;
+    const MFSINode::FileId file = fileAt(local, &status);
+    if (file.isNull())
+        return false;
+    const bool symbolic = S_ISLNK(status.st_mode);
+    if (!symbolic) {
+        // Also with a second name: a backup's hard link leaves it the user's copy.
+        if (file == node->file)
+            return true;
+        // Saved by writing a new file in its place, as editors do. A file refused once stays
+        // refused whatever names it loses: its bytes are still another file's.
+        if (file != node->refused && (status.st_nlink == 1 || (node->file.isNull() && trusted))) {
+            node->file = file;
+            node->refused = {};
+            return true;
+        }
+    }
+    // A link's bytes are another file's, not an edit of this one: a symbolic link points at
+    // it, a second hard link is it. Neither is sent over the remote file.
+    if (node->refused == file)
+        return false;
+    node->refused = file;
+    const QString key = shadowPath(local);
+    if (symbolic)
+        qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Is a symbolic link: not uploading"
+                               << local;
+    else
+        qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Has" << quint64(status.st_nlink)
+                               << "links: not uploading" << local;
+    if (MNotificationManager *notifications = MNotificationManager::instance()) {
+        const QString remote = listEntry(key);
+        MNotification notification = MNotificationManager::actionErrorNotification(
+            Tolvo::LocalIOError, Tolvo::UploadCachedObject,
+            QStringLiteral("The local copy of '%1' was replaced by a link to another file, so "
+                           "it is not uploaded.")
+                .arg(remote));
+        notification.setAttribute(MNotification::Path, remote);
+        notifications->post(notification);
+    }
+    return false;
+}
+
 bool MObjectsVirtualFileSystemPrivate::addLocked(const MStorageObject &object, bool consolidated,
-                                                 const QString &local)
+                                                 const QString &local, bool written)
 {
     const QFileInfo info(local);
     if (!info.isFile())
         return false;
     const QString key = shadowPath(local);
     excludedPaths.remove(listEntry(key));
+    const auto indexed = index.constFind(key);
     MFSINode node;
+    if (written || indexed == index.constEnd()) {
+        node.file = fileAt(local);
+    } else {
+        node.file = indexed->file;
+        node.refused = indexed->refused;
+    }
     node.indexedHash = MFSINode::hashFromHex(object.contentHash());
     node.size = object.size();
     node.mtime = object.lastModified().isValid() ? object.lastModified().toMSecsSinceEpoch()
@@ -71,31 +138,21 @@ void MObjectsVirtualFileSystemPrivate::fileChangedLocked(const QString &path, bo
         return;
     }
     const QString key = shadowPath(local);
-    // A link's bytes are another file's, not an edit of this one: a symbolic link points at
-    // it, a second hard link is it. Neither is sent over the remote file.
-    struct stat status;
-    if (::lstat(QFile::encodeName(local).constData(), &status) != 0)
-        return;
-    const bool symbolic = S_ISLNK(status.st_mode);
-    if (symbolic || status.st_nlink > 1) {
-        const quint64 inode = status.st_ino;
-        if (refusedLinks.value(key) != inode) {
-            refusedLinks.insert(key, inode);
-            if (symbolic)
-                qCWarning(lcCoreCache)
-                    << "[MObjectsVFS : Warning] Is a symbolic link: not uploading" << local;
-            else
-                qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Has" << quint64(status.st_nlink)
-                                       << "links: not uploading" << local;
-        }
-        return;
-    }
-    refusedLinks.remove(key);
+    // The cache's own writes (a download) are no edit, and their file is recorded after them.
     if (isExcludedLocked(key)) {
         qCDebug(lcCoreCache) << "[MObjectsVFS : Debug] Path is excluded: skipping" << local;
         return;
     }
     MFSINode node = index.value(key);
+    const bool copy = isCopyLocked(local, &node);
+    const auto indexed = index.find(key);
+    // What was learnt of the file is kept across launches.
+    if (indexed != index.end() && *indexed != node) {
+        *indexed = node;
+        indexChangedLocked();
+    }
+    if (!copy)
+        return;
     if (!force && info.lastModified().toMSecsSinceEpoch() <= node.mtime)
         return;
     QByteArray hash = knownHash;
@@ -240,7 +297,7 @@ bool MObjectsVirtualFileSystem::addObject(const MStorageObject &object, bool con
     if (object.contentHash().isEmpty() && !(object.type() == MStorageObject::Directory))
         qCWarning(lcCoreCache, "MObjectsVirtualFileSystem: adding object with invalid hash");
     QMutexLocker locker(&d->mutex);
-    d->addLocked(object, consolidated, local);
+    d->addLocked(object, consolidated, local, true);
     d->indexChangedLocked();
     return true;
 }
@@ -274,7 +331,7 @@ QStringList MObjectsVirtualFileSystem::addObjects(const QStringList &localPaths,
     QStringList added;
     QMutexLocker locker(&d->mutex);
     for (const auto &object : objects) {
-        if (d->addLocked(object.second, consolidated, d->localPath(object.first)))
+        if (d->addLocked(object.second, consolidated, d->localPath(object.first), false))
             added.append(object.first);
     }
     // One write for the lot: a folder of many files would otherwise rewrite it once each.
@@ -295,7 +352,7 @@ bool MObjectsVirtualFileSystem::addUploadedObject(const QString &path, const QSt
     MObjectsVirtualFileSystemPrivate::Events events;
     {
         QMutexLocker locker(&d->mutex);
-        d->addLocked(object, true, local);
+        d->addLocked(object, true, local, false);
         // What was saved during the upload is staged now.
         d->fileChangedLocked(local, true, &events);
         d->indexChangedLocked();
@@ -374,10 +431,19 @@ bool MObjectsVirtualFileSystem::renameObject(const QString &from, const QString 
     // Without its watch and, once moved, its pending checks, nothing of the move reaches
     // change detection under the old name, which can then be included again.
     d->watcher->removePath(fromLocal);
+    const MFSINode::FileId moved = fileAt(fromLocal);
     const bool renamed = QFile::rename(fromLocal, target);
     if (renamed) {
-        if (d->index.contains(fromKey))
-            d->index.insert(toKey, d->index.take(fromKey));
+        if (d->index.contains(fromKey)) {
+            MFSINode node = d->index.take(fromKey);
+            // A move onto another disk is a copy: the new file is the copy the old one was.
+            const MFSINode::FileId file = fileAt(target);
+            if (node.file == moved)
+                node.file = file;
+            else if (node.refused == moved)
+                node.refused = file;
+            d->index.insert(toKey, node);
+        }
         stopPendingChanges(fromLocal);
         d->watch(target);
     } else {
