@@ -307,6 +307,13 @@ bool announced(const QSignalSpy &conversations, qlonglong id)
     return false;
 }
 
+// Whether requests were logged, the last of them answered 200.
+bool answeredWhole(const QJsonArray &log, int requests)
+{
+    return log.size() >= requests &&
+           log.last().toObject().value(QStringLiteral("status")).toInt() == 200;
+}
+
 // Counts the error notifications posted for an action.
 class FailureReports
 {
@@ -403,6 +410,10 @@ private slots:
     void groupsOfOthersAroundOwnStartAreShown();
     void lostConversationsListingIsAskedAgain_data();
     void lostConversationsListingIsAskedAgain();
+    void refusedConversationsListingIsNotAskedAgain_data();
+    void refusedConversationsListingIsNotAskedAgain();
+    void lostInvitationsListingIsAskedAgain_data();
+    void lostInvitationsListingIsAskedAgain();
     void lostNewestPageIsAskedAgain_data();
     void lostNewestPageIsAskedAgain();
     void readBackWhilePollsFailIsBounded();
@@ -840,12 +851,84 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
 }
 
+void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("told");
+    QTest::newRow("forbidden") << 403 << 0;
+    QTest::newRow("not found, with the service's reason") << 404 << 1;
+}
+
+// The service's refusal of the listing stands: asking again changes nothing.
+void TestConversationsManager::refusedConversationsListingIsNotAskedAgain()
+{
+    QFETCH(int, status);
+    QFETCH(int, told);
+    Chat chat(&server);
+    FailureReports reports(Tolvo::ListConversations);
+    const QString listing = QStringLiteral("/api/v1/conversations");
+    QVERIFY(server.forceStatus(listing, status, R"({"errors":["Not yours"]})", -1));
+    emit chat.manager->listConversations();
+    QVERIFY(chat.replies->wait());
+    // Polls wait for no refused listing; a listing asked again would go before the third,
+    // its back-off's first step being the polls' interval.
+    chat.worker->startListeningForNotifications();
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 3, 30000);
+    QCOMPARE(server.requestsTo(listing).size(), 1);
+    QCOMPARE(reports.count, told);
+}
+
+void TestConversationsManager::lostInvitationsListingIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Those the service received: one a failure, not a burst.
+    QTest::addColumn<int>("requests");
+    QTest::newRow("answered 502 after it was made") << QStringLiteral("502") << 2;
+    QTest::newRow("cut after it was made") << QStringLiteral("cut") << 2;
+    QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
+    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+}
+
+// The contact invitations listing lost at sign-in is asked again until it comes whole; the user
+// is told once when it keeps failing.
+void TestConversationsManager::lostInvitationsListingIsAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, requests);
+    const QString inviter = QStringLiteral("inviter-%1@kerlo.local").arg(fault);
+    QVERIFY(!server.createUser(inviter, QStringLiteral("inviter-secret")).isEmpty());
+    const qlonglong invitation = server.inviteContactAs(inviter, demoEmail)
+                                     .value(QStringLiteral("id"))
+                                     .toVariant()
+                                     .toLongLong();
+    QVERIFY(invitation > 0);
+    Chat chat(&server);
+    FailureReports reports(Tolvo::ContactInvitations);
+    QSignalSpy invitations(chat.manager.get(), &MConversationsManager::contactJoinInvitation);
+    const QString listing = QStringLiteral("/api/v1/contacts/invites/0");
+    if (fault == QLatin1String("garbled"))
+        QVERIFY(server.replaceAnswer(listing, 200, R"({"invites": 7})"));
+    else if (fault == QLatin1String("refused"))
+        QVERIFY(server.forceStatus(listing, 503, R"({"errors":["Busy"]})", 5));
+    else
+        QVERIFY(server.loseAnswer(listing, fault));
+    emit chat.manager->listJoinInvitations(0);
+    QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(listing), requests), 30000);
+    QTRY_VERIFY(std::any_of(
+        invitations.cbegin(), invitations.cend(), [invitation](const QList<QVariant> &args) {
+            return args.at(0).value<MJoinInvitation>().identifier() == invitation;
+        }));
+    QCOMPARE(server.requestsTo(listing).size(), requests);
+    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+}
+
 void TestConversationsManager::lostNewestPageIsAskedAgain_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("dropped after it was made") << QStringLiteral("drop");
+    QTest::newRow("refused until told") << QStringLiteral("refused");
 }
 
 // A listed group's newest page lost after the service made it: the polls bring only what is
@@ -864,10 +947,18 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
     QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
     const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
-    QVERIFY(server.loseAnswer(page, fault, 2));
+    if (fault == QLatin1String("refused"))
+        QVERIFY(server.forceStatus(page, 503, "{}", 5));
+    else
+        QVERIFY(server.loseAnswer(page, fault, 2));
+    FailureReports reports(Tolvo::ConversationMessages);
     emit chat.manager->listMessages(group);
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
+    // A page that keeps failing is told once, by the time it is read.
+    if (fault == QLatin1String("refused"))
+        QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(page), 6), 30000);
+    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
 }
 
 // While the polls fail, what each may have carried is read back a bounded number of requests

@@ -34,6 +34,9 @@ public:
     // Counts a failed listing, tells the user once it keeps failing, and arms the next try
     // unless one is armed. True once it keeps failing.
     bool failed();
+    // The service refused the listing: it is not asked again, and a listing not found says the
+    // service's reason, when it gives one, on the errors page.
+    void refused(int status, const QString &reason);
     // Ends the spell of failures and drops the try waiting: a listing was read whole, or the
     // user signed out, or the owner shuts down.
     void reset();
