@@ -416,6 +416,7 @@ private slots:
     void lostInvitationsListingIsAskedAgain();
     void lostNewestPageIsAskedAgain_data();
     void lostNewestPageIsAskedAgain();
+    void readBackWhilePollsFailIsBounded_data();
     void readBackWhilePollsFailIsBounded();
     void pollOverManyConversationsIsSplitAndRecoversFromAFailedPart();
     void listingsOfManyConversationsGoOutAFewAtATime();
@@ -961,13 +962,27 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
 }
 
+void TestConversationsManager::readBackWhilePollsFailIsBounded_data()
+{
+    QTest::addColumn<int>("people");
+    // What comes after each failed poll.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("80 conversations") << 80 << QString();
+    // The program's connectivity probe says so every few seconds (bearer management, another
+    // request's transport failure): a failing poll goes on backing off all the same.
+    QTest::newRow("101 conversations, probed online between polls") << 101 << "online";
+    QTest::newRow("101 conversations, a page read between polls") << 101 << "page";
+}
+
 // While the polls fail, what each may have carried is read back a bounded number of requests
 // a poll, not every conversation named at every poll.
 void TestConversationsManager::readBackWhilePollsFailIsBounded()
 {
+    QFETCH(int, people);
+    QFETCH(QString, between);
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
-                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), 80}}),
+                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), people}}),
              200);
     Chat chat(&server);
     chat.worker->setPollInterval(100);
@@ -975,7 +990,7 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     emit chat.manager->listConversations();
     QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
-    QVERIFY(conversations.size() >= 80);
+    QVERIFY(conversations.size() >= people);
     int pages = 0;
     connect(chat.worker->findChild<MJsonRequestManager *>(),
             &MNetworkRequestManager::replyFinishedForRequest, this,
@@ -989,6 +1004,23 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
 
     QVERIFY(server.forceStatus(newsPath, 503, "{}", -1));
     QVERIFY(server.clearRequests());
+    // Each failed poll handled (and the probe's report after it), the wait for the next one.
+    auto *app = qobject_cast<TolvoAppImpl *>(TolvoProcess::instance());
+    QVERIFY(app);
+    QList<int> delays;
+    const QMetaObject::Connection probing =
+        connect(chat.worker->findChild<MJsonRequestManager *>(),
+                &MNetworkRequestManager::replyFinishedForRequest, this,
+                [&, app](const MNetworkRequest &request) {
+                    if (request.userInfo().toMap().value(ReqActionKey).toInt() !=
+                        Tolvo::ConversationNotifications)
+                        return;
+                    if (between == QLatin1String("online"))
+                        app->setConnectivityStatus(TolvoApp::Online);
+                    else if (!between.isEmpty())
+                        emit chat.manager->listMessages(conversations.first().identifier());
+                    delays.append(chat.worker->pollDelay());
+                });
     const int Cycles = 4;
     // The log from the first failed poll on, once Cycles more followed it.
     QJsonArray log;
@@ -1012,6 +1044,9 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     // What goes before one poll may be logged after it.
     QVERIFY2(readBacks <= (Cycles + 1) * MConversationsManagerWorker::ReadBacksPerFailedPoll,
              qPrintable(QString::number(readBacks)));
+    disconnect(probing);
+    // Backed off to the longest wait (as set by Chat) by then.
+    QCOMPARE(delays.last(), 400);
 
     // The service answers again: what was said meanwhile comes.
     const QString sender = QStringLiteral("seed-40@contacts.kerlo.local");

@@ -386,13 +386,18 @@ void MConversationsManagerWorker::stopListeningForNotifications()
 
 void MConversationsManagerWorker::startListeningForNotifications()
 {
-    failedPolls = 0;
+    // Polls failing in a row stay counted until one succeeds: the next one failing waits
+    // longer, and what they carried is still read back a few requests a poll.
     pollTimer.start(interval);
 }
 
-void MConversationsManagerWorker::ensureRepetitiveServices(TolvoProcess::ConnectivityStatus,
-                                                           TolvoProcess::ConnectivityStatus current)
+void MConversationsManagerWorker::ensureRepetitiveServices(
+    TolvoProcess::ConnectivityStatus previous, TolvoProcess::ConnectivityStatus current)
 {
+    // A probe that finds the service as it was changes nothing: the program probes every few
+    // seconds, and a poll restarted at each probe never backed off.
+    if (current == previous)
+        return;
     if (current == TolvoProcess::Online)
         startListeningForNotifications();
     else
@@ -562,10 +567,11 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
             advanceCursor(conversation.identifier(), messages);
         if (!messages.isEmpty())
             emit messagesReceived(conversation, messages);
-        // The service answers: a poll that stopped or waits out failures starts again. One in
-        // flight or due is left alone, or the pages of a sign-in's thousands of conversations,
-        // answered one after another, would hold the news back until the last of them.
-        if (pendingPollRequests.isEmpty() && (failedPolls > 0 || !pollTimer.isActive()))
+        // The service answers: a poll that stopped starts again. One in flight, due or waiting
+        // out failures is left alone: the pages of a sign-in's thousands of conversations,
+        // answered one after another, would hold the news back until the last of them, and a
+        // poll brought forward by each page would never back off.
+        if (pendingPollRequests.isEmpty() && !pollTimer.isActive())
             startListeningForNotifications();
         break;
     }
@@ -703,8 +709,6 @@ void MConversationsManagerWorker::listenForNotifications()
 {
     if (!pendingPollRequests.isEmpty() || conversationsListingAwaited())
         return;
-    readBackBudget = failedPolls > 0 ? ReadBacksPerFailedPoll : -1;
-    readBackLostNews();
     const QList<QVariantMap> parts = pollParameters();
     QList<MNetworkRequest> requests;
     for (const QVariantMap &params : parts) {
@@ -727,6 +731,9 @@ void MConversationsManagerWorker::listenForNotifications()
     pollPartFailed = false;
     for (int i = 0; i < requests.size(); ++i)
         pendingPollRequests.insert(requestManager->sendRequest(requests.at(i)), parts.at(i));
+    // Behind the poll, so that the service sees a poll's read-backs after it.
+    readBackBudget = failedPolls > 0 ? ReadBacksPerFailedPoll : -1;
+    readBackLostNews();
 }
 
 QList<QVariantMap> MConversationsManagerWorker::pollParameters() const

@@ -35,6 +35,8 @@ public:
     // The spacing of polls after an answer; failures double it up to the maximum.
     void setPollInterval(int milliseconds);
     void setMaximumPollInterval(int milliseconds);
+    // The wait before the next poll: the interval, or longer while polls fail.
+    int pollDelay() const { return pollTimer.interval(); }
 
     // The "sent_at" value of a message: its sending time (now when it has none) carrying the
     // local offset from UTC of that instant.
