@@ -5,10 +5,10 @@
 #include <QString>
 #include <QTimer>
 
-// A listing of the user's own things (conversations, contacts, file invitations) that the
-// service may have made but that did not arrive whole. It is asked again, later and later,
-// until one is read whole; when it keeps failing the user is told once on the errors page, once
-// for every owner of the same listing.
+// A listing of the user's own things (conversations, a conversation's newest page, contacts,
+// contact and file invitations) that the service may have made but that did not arrive whole.
+// It is asked again, later and later, until one is read whole; when it keeps failing the user
+// is told once on the errors page, once for every owner of the same listing.
 // One chain of retries at a time, however many listings fail meanwhile. Lives on the thread
 // of its owner.
 class MListingRetry : public QObject
