@@ -307,6 +307,13 @@ bool announced(const QSignalSpy &conversations, qlonglong id)
     return false;
 }
 
+// Whether requests were logged, the last of them answered 200.
+bool answeredWhole(const QJsonArray &log, int requests)
+{
+    return log.size() >= requests &&
+           log.last().toObject().value(QStringLiteral("status")).toInt() == 200;
+}
+
 // Counts the error notifications posted for an action.
 class FailureReports
 {
@@ -403,8 +410,13 @@ private slots:
     void groupsOfOthersAroundOwnStartAreShown();
     void lostConversationsListingIsAskedAgain_data();
     void lostConversationsListingIsAskedAgain();
+    void refusedConversationsListingIsNotAskedAgain_data();
+    void refusedConversationsListingIsNotAskedAgain();
+    void lostInvitationsListingIsAskedAgain_data();
+    void lostInvitationsListingIsAskedAgain();
     void lostNewestPageIsAskedAgain_data();
     void lostNewestPageIsAskedAgain();
+    void readBackWhilePollsFailIsBounded_data();
     void readBackWhilePollsFailIsBounded();
     void pollOverManyConversationsIsSplitAndRecoversFromAFailedPart();
     void listingsOfManyConversationsGoOutAFewAtATime();
@@ -840,12 +852,84 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
 }
 
+void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("told");
+    QTest::newRow("forbidden") << 403 << 0;
+    QTest::newRow("not found, with the service's reason") << 404 << 1;
+}
+
+// The service's refusal of the listing stands: asking again changes nothing.
+void TestConversationsManager::refusedConversationsListingIsNotAskedAgain()
+{
+    QFETCH(int, status);
+    QFETCH(int, told);
+    Chat chat(&server);
+    FailureReports reports(Tolvo::ListConversations);
+    const QString listing = QStringLiteral("/api/v1/conversations");
+    QVERIFY(server.forceStatus(listing, status, R"({"errors":["Not yours"]})", -1));
+    emit chat.manager->listConversations();
+    QVERIFY(chat.replies->wait());
+    // Polls wait for no refused listing; a listing asked again would go before the third,
+    // its back-off's first step being the polls' interval.
+    chat.worker->startListeningForNotifications();
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 3, 30000);
+    QCOMPARE(server.requestsTo(listing).size(), 1);
+    QCOMPARE(reports.count, told);
+}
+
+void TestConversationsManager::lostInvitationsListingIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Those the service received: one a failure, not a burst.
+    QTest::addColumn<int>("requests");
+    QTest::newRow("answered 502 after it was made") << QStringLiteral("502") << 2;
+    QTest::newRow("cut after it was made") << QStringLiteral("cut") << 2;
+    QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
+    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+}
+
+// The contact invitations listing lost at sign-in is asked again until it comes whole; the user
+// is told once when it keeps failing.
+void TestConversationsManager::lostInvitationsListingIsAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, requests);
+    const QString inviter = QStringLiteral("inviter-%1@kerlo.local").arg(fault);
+    QVERIFY(!server.createUser(inviter, QStringLiteral("inviter-secret")).isEmpty());
+    const qlonglong invitation = server.inviteContactAs(inviter, demoEmail)
+                                     .value(QStringLiteral("id"))
+                                     .toVariant()
+                                     .toLongLong();
+    QVERIFY(invitation > 0);
+    Chat chat(&server);
+    FailureReports reports(Tolvo::ContactInvitations);
+    QSignalSpy invitations(chat.manager.get(), &MConversationsManager::contactJoinInvitation);
+    const QString listing = QStringLiteral("/api/v1/contacts/invites/0");
+    if (fault == QLatin1String("garbled"))
+        QVERIFY(server.replaceAnswer(listing, 200, R"({"invites": 7})"));
+    else if (fault == QLatin1String("refused"))
+        QVERIFY(server.forceStatus(listing, 503, R"({"errors":["Busy"]})", 5));
+    else
+        QVERIFY(server.loseAnswer(listing, fault));
+    emit chat.manager->listJoinInvitations(0);
+    QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(listing), requests), 30000);
+    QTRY_VERIFY(std::any_of(
+        invitations.cbegin(), invitations.cend(), [invitation](const QList<QVariant> &args) {
+            return args.at(0).value<MJoinInvitation>().identifier() == invitation;
+        }));
+    QCOMPARE(server.requestsTo(listing).size(), requests);
+    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+}
+
 void TestConversationsManager::lostNewestPageIsAskedAgain_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("dropped after it was made") << QStringLiteral("drop");
+    QTest::newRow("refused until told") << QStringLiteral("refused");
 }
 
 // A listed group's newest page lost after the service made it: the polls bring only what is
@@ -864,19 +948,41 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
     QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
     const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
-    QVERIFY(server.loseAnswer(page, fault, 2));
+    if (fault == QLatin1String("refused"))
+        QVERIFY(server.forceStatus(page, 503, "{}", 5));
+    else
+        QVERIFY(server.loseAnswer(page, fault, 2));
+    FailureReports reports(Tolvo::ConversationMessages);
     emit chat.manager->listMessages(group);
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
+    // A page that keeps failing is told once, by the time it is read.
+    if (fault == QLatin1String("refused"))
+        QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(page), 6), 30000);
+    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+}
+
+void TestConversationsManager::readBackWhilePollsFailIsBounded_data()
+{
+    QTest::addColumn<int>("people");
+    // What comes after each failed poll.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("80 conversations") << 80 << QString();
+    // The program's connectivity probe says so every few seconds (bearer management, another
+    // request's transport failure): a failing poll goes on backing off all the same.
+    QTest::newRow("101 conversations, probed online between polls") << 101 << "online";
+    QTest::newRow("101 conversations, a page read between polls") << 101 << "page";
 }
 
 // While the polls fail, what each may have carried is read back a bounded number of requests
 // a poll, not every conversation named at every poll.
 void TestConversationsManager::readBackWhilePollsFailIsBounded()
 {
+    QFETCH(int, people);
+    QFETCH(QString, between);
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
-                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), 80}}),
+                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), people}}),
              200);
     Chat chat(&server);
     chat.worker->setPollInterval(100);
@@ -884,7 +990,7 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     emit chat.manager->listConversations();
     QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
-    QVERIFY(conversations.size() >= 80);
+    QVERIFY(conversations.size() >= people);
     int pages = 0;
     connect(chat.worker->findChild<MJsonRequestManager *>(),
             &MNetworkRequestManager::replyFinishedForRequest, this,
@@ -898,6 +1004,23 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
 
     QVERIFY(server.forceStatus(newsPath, 503, "{}", -1));
     QVERIFY(server.clearRequests());
+    // Each failed poll handled (and the probe's report after it), the wait for the next one.
+    auto *app = qobject_cast<TolvoAppImpl *>(TolvoProcess::instance());
+    QVERIFY(app);
+    QList<int> delays;
+    const QMetaObject::Connection probing =
+        connect(chat.worker->findChild<MJsonRequestManager *>(),
+                &MNetworkRequestManager::replyFinishedForRequest, this,
+                [&, app](const MNetworkRequest &request) {
+                    if (request.userInfo().toMap().value(ReqActionKey).toInt() !=
+                        Tolvo::ConversationNotifications)
+                        return;
+                    if (between == QLatin1String("online"))
+                        app->setConnectivityStatus(TolvoApp::Online);
+                    else if (!between.isEmpty())
+                        emit chat.manager->listMessages(conversations.first().identifier());
+                    delays.append(chat.worker->pollDelay());
+                });
     const int Cycles = 4;
     // The log from the first failed poll on, once Cycles more followed it.
     QJsonArray log;
@@ -921,6 +1044,9 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     // What goes before one poll may be logged after it.
     QVERIFY2(readBacks <= (Cycles + 1) * MConversationsManagerWorker::ReadBacksPerFailedPoll,
              qPrintable(QString::number(readBacks)));
+    disconnect(probing);
+    // Backed off to the longest wait (as set by Chat) by then.
+    QCOMPARE(delays.last(), 400);
 
     // The service answers again: what was said meanwhile comes.
     const QString sender = QStringLiteral("seed-40@contacts.kerlo.local");

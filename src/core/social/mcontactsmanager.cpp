@@ -6,7 +6,6 @@
 #include "mjsonrequestmanager.h"
 #include "mlistingdeadline.h"
 #include "mlistingretry.h"
-#include "mnotificationmanager.h"
 #include "mrunaside.h"
 #include "muserauthmanager.h"
 #include "socialrecordtypes.h"
@@ -106,17 +105,11 @@ void MContactsManagerPrivate::responseObjectReadySlot(const QVariant &responseOb
         reportFailure(request, status, answer);
     } else if (action == Tolvo::ListContacts && !MListingRetry::isRefusal(status)) {
         listingFailed(status);
-    } else if (status == 404) {
-        const QVariantList errors = answer.value(QStringLiteral("errors")).toList();
-        // Without a message there is nothing to tell the user.
-        if (errors.isEmpty()) {
-            qCDebug(lcCoreSocial) << "[MContactsManager] (action" << action
-                                  << ") 404 without a message";
-            return;
-        }
-        MNotification notification(MNotification::ERROR, errors.first().toString(), 0);
-        notification.setAttribute(MNotification::Action, action);
-        MNotificationManager::instance()->post(notification);
+    } else if (action == Tolvo::ListContacts) {
+        qCDebug(lcCoreSocial) << "[MContactsManager] A contacts listing was refused with status"
+                              << status;
+        listingRetry->refused(status,
+                              answer.value(QStringLiteral("errors")).toList().value(0).toString());
     } else {
         qCDebug(lcCoreSocial) << "[MContactsManager] (action" << action
                               << ") response code:" << status;

@@ -85,15 +85,20 @@ MConversationsManagerWorker::~MConversationsManagerWorker() = default;
 void MConversationsManagerWorker::setPollInterval(int milliseconds)
 {
     interval = milliseconds;
-    if (listingRetry)
-        listingRetry->setIntervals(interval, maximumInterval);
+    setRetryIntervals();
 }
 
 void MConversationsManagerWorker::setMaximumPollInterval(int milliseconds)
 {
     maximumInterval = milliseconds;
-    if (listingRetry)
-        listingRetry->setIntervals(interval, maximumInterval);
+    setRetryIntervals();
+}
+
+void MConversationsManagerWorker::setRetryIntervals()
+{
+    for (MListingRetry *retry :
+         findChildren<MListingRetry *>(QString(), Qt::FindDirectChildrenOnly))
+        retry->setIntervals(interval, maximumInterval);
 }
 
 QDateTime MConversationsManagerWorker::sentAtWithOffset(const QDateTime &sentAt)
@@ -129,6 +134,16 @@ void MConversationsManagerWorker::conversationsListingFailed(const MNetworkReque
         startsFailed(std::exchange(waitingStartChecks, {}));
 }
 
+void MConversationsManagerWorker::conversationsListingRefused(const MNetworkRequest &request,
+                                                              int status, const QString &reason)
+{
+    qCDebug(lcCoreSocial) << "MConversationsManager: the conversations listing was refused with"
+                          << status;
+    waitingStartChecks.append(startChecks.take(request.requestId()));
+    startsFailed(std::exchange(waitingStartChecks, {}));
+    listingRetry->refused(status, reason);
+}
+
 void MConversationsManagerWorker::listConversationsAgain()
 {
     if (stopped)
@@ -154,18 +169,46 @@ bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &reques
     const qlonglong id = params.value(IdKey).toLongLong();
     // Refused for good: a conversation that is not the user's any more has nothing to show.
     if (MListingRetry::isRefusal(status)) {
-        failedPages.remove(id);
+        delete failingPages.take(id);
         return true;
     }
     qCDebug(lcCoreSocial) << "MConversationsManager: the newest page of" << id
                           << "is lost, asked again";
-    QTimer::singleShot(backOff(++failedPages[id]), this, [this, params] {
-        if (stopped)
-            return;
-        waitingPages.append(params);
-        sendWaitingListings();
-    });
+    MListingRetry *&retry = failingPages[id];
+    if (!retry) {
+        // One line for all the pages that keep failing at once.
+        retry = new MListingRetry(
+            Tolvo::ConversationMessages,
+            tr("The latest messages of a conversation cannot be read at the moment. Lumarin "
+               "keeps trying and shows them once the service answers again."),
+            this);
+        retry->setIntervals(interval, maximumInterval);
+        connect(retry, &MListingRetry::retryDue, this, [this, params] {
+            waitingPages.append(params);
+            sendWaitingListings();
+        });
+    }
+    retry->failed();
     return true;
+}
+
+void MConversationsManagerWorker::invitationsListingFailed(const MNetworkRequest &request,
+                                                           int status)
+{
+    if (stopped)
+        return;
+    qCDebug(lcCoreSocial) << "MConversationsManager: a contact invitations listing failed with"
+                          << status << "and is asked again";
+    // The latest listing that failed is the one asked again.
+    invitationsListingParameters = request.userInfo().toMap().value(ReqMapKey).toMap();
+    invitationsRetry->failed();
+}
+
+void MConversationsManagerWorker::readInvitations(const QVariantList &invitations)
+{
+    invitationsRetry->reset();
+    for (const QVariant &element : invitations)
+        emit contactJoinInvitation(MJoinInvitation(element.toMap()));
 }
 
 bool MConversationsManagerWorker::conversationsListingAwaited() const
@@ -287,6 +330,17 @@ void MConversationsManagerWorker::start()
     listingRetry->setIntervals(interval, maximumInterval);
     connect(listingRetry, &MListingRetry::retryDue, this,
             &MConversationsManagerWorker::listConversationsAgain);
+    invitationsRetry = new MListingRetry(
+        Tolvo::ContactInvitations,
+        tr("Your contact invitations cannot be listed at the moment. Lumarin keeps trying and "
+           "shows them once the service answers again."),
+        this);
+    invitationsRetry->setIntervals(interval, maximumInterval);
+    connect(invitationsRetry, &MListingRetry::retryDue, this,
+            [this] { sendAction(invitationsListingParameters, Tolvo::ContactInvitations); });
+    // Nobody's invitations are asked for after a sign-out.
+    if (MUserAuthManager *auth = MUserAuthManager::applicationManager())
+        connect(auth, &MUserAuthManager::logoutPerformed, invitationsRetry, &MListingRetry::reset);
     emit started();
 }
 
@@ -308,6 +362,8 @@ void MConversationsManagerWorker::shutdown()
     startChecks.clear();
     waitingStartChecks.clear();
     listingRetry->reset();
+    invitationsRetry->reset();
+    qDeleteAll(std::exchange(failingPages, {}));
     requestManager->shutdown();
 }
 
@@ -330,13 +386,18 @@ void MConversationsManagerWorker::stopListeningForNotifications()
 
 void MConversationsManagerWorker::startListeningForNotifications()
 {
-    failedPolls = 0;
+    // Polls failing in a row stay counted until one succeeds: the next one failing waits
+    // longer, and what they carried is still read back a few requests a poll.
     pollTimer.start(interval);
 }
 
-void MConversationsManagerWorker::ensureRepetitiveServices(TolvoProcess::ConnectivityStatus,
-                                                           TolvoProcess::ConnectivityStatus current)
+void MConversationsManagerWorker::ensureRepetitiveServices(
+    TolvoProcess::ConnectivityStatus previous, TolvoProcess::ConnectivityStatus current)
 {
+    // A probe that finds the service as it was changes nothing: the program probes every few
+    // seconds, and a poll restarted at each probe never backed off.
+    if (current == previous)
+        return;
     if (current == TolvoProcess::Online)
         startListeningForNotifications();
     else
@@ -360,6 +421,8 @@ void MConversationsManagerWorker::requestCanceledSlot(const MNetworkRequest &req
         readBackEnded(request, false);
     else if (request.userInfo().toMap().value(ReqActionKey).toInt() == Tolvo::ListConversations)
         conversationsListingFailed(request);
+    else if (request.userInfo().toMap().value(ReqActionKey).toInt() == Tolvo::ContactInvitations)
+        invitationsListingFailed(request, 0);
     else
         newestPageFailed(request, 0);
     listingEnded(request);
@@ -411,8 +474,14 @@ void MConversationsManagerWorker::reportFailure(const QVariantMap &answer,
         checkStartMade(request, status, firstError(answer));
     else if (action == Tolvo::StartConversation)
         emit conversationStartFailed(status, firstError(answer));
+    else if (action == Tolvo::ListConversations && MListingRetry::isRefusal(status))
+        conversationsListingRefused(request, status, firstError(answer));
     else if (action == Tolvo::ListConversations)
         conversationsListingFailed(request);
+    else if (action == Tolvo::ContactInvitations && MListingRetry::isRefusal(status))
+        invitationsRetry->reset(); // refused: asking again changes nothing
+    else if (action == Tolvo::ContactInvitations)
+        invitationsListingFailed(request, status);
     else if (action == Tolvo::ConversationMessages)
         newestPageFailed(request, status);
     else if (action == Tolvo::ConversationUsers)
@@ -485,7 +554,7 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
         if ((reply.error() != QNetworkReply::NoError || listed.type() != QVariant::List) &&
             newestPageFailed(request, 0))
             break;
-        failedPages.remove(
+        delete failingPages.take(
             request.userInfo().toMap().value(ReqMapKey).toMap().value(IdKey).toLongLong());
         const QList<MMessage> messages =
             messagesFrom(answer.value(MessagesKey).toList(), &conversation);
@@ -498,10 +567,11 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
             advanceCursor(conversation.identifier(), messages);
         if (!messages.isEmpty())
             emit messagesReceived(conversation, messages);
-        // The service answers: a poll that stopped or waits out failures starts again. One in
-        // flight or due is left alone, or the pages of a sign-in's thousands of conversations,
-        // answered one after another, would hold the news back until the last of them.
-        if (pendingPollRequests.isEmpty() && (failedPolls > 0 || !pollTimer.isActive()))
+        // The service answers: a poll that stopped starts again. One in flight, due or waiting
+        // out failures is left alone: the pages of a sign-in's thousands of conversations,
+        // answered one after another, would hold the news back until the last of them, and a
+        // poll brought forward by each page would never back off.
+        if (pendingPollRequests.isEmpty() && !pollTimer.isActive())
             startListeningForNotifications();
         break;
     }
@@ -547,8 +617,14 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
         break;
     }
     case Tolvo::ContactInvitations:
-        for (const QVariant &element : answer.value(InvitesKey).toList())
-            emit contactJoinInvitation(MJoinInvitation(element.toMap()));
+        // Cut short, or without its list: it says nothing of the invitations, and it is asked
+        // again.
+        if (reply.error() != QNetworkReply::NoError ||
+            answer.value(InvitesKey).type() != QVariant::List) {
+            invitationsListingFailed(request, 0);
+            break;
+        }
+        readInvitations(answer.value(InvitesKey).toList());
         break;
     case Tolvo::DeclineContactInvitation: {
         const MJoinInvitation invitation(answer.value(InviteKey).toMap());
@@ -633,8 +709,6 @@ void MConversationsManagerWorker::listenForNotifications()
 {
     if (!pendingPollRequests.isEmpty() || conversationsListingAwaited())
         return;
-    readBackBudget = failedPolls > 0 ? ReadBacksPerFailedPoll : -1;
-    readBackLostNews();
     const QList<QVariantMap> parts = pollParameters();
     QList<MNetworkRequest> requests;
     for (const QVariantMap &params : parts) {
@@ -657,6 +731,9 @@ void MConversationsManagerWorker::listenForNotifications()
     pollPartFailed = false;
     for (int i = 0; i < requests.size(); ++i)
         pendingPollRequests.insert(requestManager->sendRequest(requests.at(i)), parts.at(i));
+    // Behind the poll, so that the service sees a poll's read-backs after it.
+    readBackBudget = failedPolls > 0 ? ReadBacksPerFailedPoll : -1;
+    readBackLostNews();
 }
 
 QList<QVariantMap> MConversationsManagerWorker::pollParameters() const
@@ -952,8 +1029,8 @@ bool MConversationsManagerWorker::readBack(const QVariantMap &answer, int action
             emit accountsChangedStatus(contacts);
         }
     } else {
-        for (const QVariant &element : listed.toList())
-            emit contactJoinInvitation(MJoinInvitation(element.toMap()));
+        // As whole as a listing asked for: one failing is not asked again.
+        readInvitations(listed.toList());
     }
     // A poll lost while it was in flight may have brought news made after its answer.
     if (readBackRequests.value(request.requestId()) == lostPolls)

@@ -35,6 +35,8 @@ public:
     // The spacing of polls after an answer; failures double it up to the maximum.
     void setPollInterval(int milliseconds);
     void setMaximumPollInterval(int milliseconds);
+    // The wait before the next poll: the interval, or longer while polls fail.
+    int pollDelay() const { return pollTimer.interval(); }
 
     // The "sent_at" value of a message: its sending time (now when it has none) carrying the
     // local offset from UTC of that instant.
@@ -143,11 +145,18 @@ private:
     // A conversations listing that failed: the service counts what one it made holds as handed
     // over, answered or not, so it is asked again until one is read whole.
     void conversationsListingFailed(const MNetworkRequest &request);
+    // Refused (401, 403, 404): asking again changes nothing, and the starts it was to check
+    // are said failed.
+    void conversationsListingRefused(const MNetworkRequest &request, int status,
+                                     const QString &reason);
     void listConversationsAgain();
     // A conversation's newest page asked for (not yet read) that failed is asked again: the
     // service counts what one it made holds as handed over, and polls only bring what is newer.
     // False when the request was no such page.
     bool newestPageFailed(const MNetworkRequest &request, int status);
+    // A contact invitations listing that did not come whole is asked again until one does.
+    void invitationsListingFailed(const MNetworkRequest &request, int status);
+    void readInvitations(const QVariantList &invitations);
     void reportFailure(const QVariantMap &answer, const MNetworkRequest &request, int status);
     // A 200 answer without the object it stands for: a failure, as one that cannot be read.
     void reportUnreadable(const MNetworkRequest &request);
@@ -183,6 +192,8 @@ private:
                   const MNetworkReply &reply);
     bool readBackMessages(const QVariantMap &answer, const MNetworkRequest &request);
     void readBackEnded(const MNetworkRequest &request, bool read);
+    // The listings and pages asked again follow the polls' pace.
+    void setRetryIntervals();
     // A start that got no answer or a failure of the service: the conversations are read
     // again to see whether it was made all the same.
     // The newest conversation listed or followed: one made later has a greater identifier.
@@ -236,8 +247,11 @@ private:
     QList<QVariantMap> waitingStartChecks;
     // Conversations listings failing, asked again until one is read whole.
     MListingRetry *listingRetry = nullptr;
-    // The failures in a row of each conversation's newest page.
-    QHash<qlonglong, int> failedPages;
+    // Each conversation's newest page failing, asked again until it is read.
+    QHash<qlonglong, MListingRetry *> failingPages;
+    // Contact invitations listings failing, and the parameters of the latest that failed.
+    MListingRetry *invitationsRetry = nullptr;
+    QVariantMap invitationsListingParameters;
     // Signed out: nothing failed is asked again.
     bool stopped = false;
     // A listing answered tells the news of the polls lost before it was asked for.

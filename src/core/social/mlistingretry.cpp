@@ -70,6 +70,16 @@ bool MListingRetry::failed()
     return failures >= FailuresReported;
 }
 
+void MListingRetry::refused(int status, const QString &reason)
+{
+    reset();
+    if (status != 404 || reason.isEmpty())
+        return;
+    MNotification notification(MNotification::ERROR, reason, 0);
+    notification.setAttribute(MNotification::Action, action);
+    MNotificationManager::instance()->post(notification);
+}
+
 MListingRetry::~MListingRetry()
 {
     reset();

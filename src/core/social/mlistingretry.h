@@ -5,10 +5,10 @@
 #include <QString>
 #include <QTimer>
 
-// A listing of the user's own things (conversations, contacts, file invitations) that the
-// service may have made but that did not arrive whole. It is asked again, later and later,
-// until one is read whole; when it keeps failing the user is told once on the errors page, once
-// for every owner of the same listing.
+// A listing of the user's own things (conversations, a conversation's newest page, contacts,
+// contact and file invitations) that the service may have made but that did not arrive whole.
+// It is asked again, later and later, until one is read whole; when it keeps failing the user
+// is told once on the errors page, once for every owner of the same listing.
 // One chain of retries at a time, however many listings fail meanwhile. Lives on the thread
 // of its owner.
 class MListingRetry : public QObject
@@ -34,6 +34,9 @@ public:
     // Counts a failed listing, tells the user once it keeps failing, and arms the next try
     // unless one is armed. True once it keeps failing.
     bool failed();
+    // The service refused the listing: it is not asked again, and a listing not found says the
+    // service's reason, when it gives one, on the errors page.
+    void refused(int status, const QString &reason);
     // Ends the spell of failures and drops the try waiting: a listing was read whole, or the
     // user signed out, or the owner shuts down.
     void reset();
