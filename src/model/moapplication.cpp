@@ -3,12 +3,12 @@
 #include "mcocoafileopener.h"
 #include "mmacauthstore.h"
 #include "moapplicationdelegate.h"
-#include "modatafolder_p.h"
 #include "modelegatepointer.h"
 #include "modeltypes.h"
 #include "mologging_p.h"
 #include "mosessionfolder_p.h"
 #include "mosingleton_p.h"
+#include "mprivatefolder.h"
 #include "mqbindings.h"
 #include "tolvoapp.h"
 #include "tolvoappbridge.h"
@@ -21,6 +21,27 @@
 #include <QThread>
 
 #include <memory>
+
+namespace {
+
+// What happened to the data folder at path (empty when it has none), what is kept and what is
+// not, and the cause's remedy, for the user.
+QString explanation(const MPrivateFolder &folder, const QString &path)
+{
+    const QString named = path.isEmpty() ? QStringLiteral("The data folder of this program")
+                                         : QStringLiteral("The data folder %1").arg(path);
+    const QString why = folder.cause() == MPrivateFolder::Unknown
+                            ? folder.failure()
+                            : QStringLiteral("%1 (%2)").arg(folder.reason(), folder.failure());
+    return QStringLiteral("%1 cannot be used: %2. Nothing is kept in it: queued transfers and "
+                          "where the list of changes to your files was last read are kept only "
+                          "until the program quits, so every start lists every folder afresh; "
+                          "opened files and New File templates go to a temporary folder removed "
+                          "at quit. %3, and start the program again.")
+        .arg(named, why, folder.remedy());
+}
+
+} // namespace
 
 class MOApplicationPrivate
 {
@@ -75,11 +96,12 @@ void MOApplication::setup()
     // Ended runs that lost their display never removed their folders.
     MOSessionFolder::removeLeftovers();
     // Without a name the folder would be the user's whole data folder, made private.
-    const MODataFolder folder =
+    const MPrivateFolder folder =
         name.isEmpty() || name.contains(QLatin1Char('/'))
-            ? MODataFolder::unusable(QStringLiteral("no usable application name"))
-        : path.isEmpty() ? MODataFolder::unusable(QStringLiteral("no data location for this user"))
-                         : MODataFolder::make(path);
+            ? MPrivateFolder::unusable(QStringLiteral("no usable application name"))
+        : path.isEmpty()
+            ? MPrivateFolder::unusable(QStringLiteral("no data location for this user"))
+            : MPrivateFolder::make(path);
     const QString failure = folder.failure();
     if (failure.isEmpty()) {
         d->supportPath = QDir::cleanPath(path);
@@ -95,7 +117,7 @@ void MOApplication::setup()
                    .arg(failure,
                         d->supportPath.isEmpty() ? QStringLiteral("no folder") : d->supportPath);
         app->useSessionFolder(d->supportPath);
-        app->reportLostAtStart(folder.explanation(path));
+        app->reportLostAtStart(explanation(folder, path));
     }
 
     if (!MAuthStore::instance()) {

@@ -1,3 +1,4 @@
+#include "immutablefolder.h"
 #include "kerlolocal.h"
 #include "moapplication.h"
 #include "modeltestapplication.h"
@@ -9,13 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <grp.h>
-#include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -89,20 +87,6 @@ struct Undo
     std::function<void()> action;
     ~Undo() { action(); }
 };
-
-bool setImmutable(const QByteArray &folder, bool immutable)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (set) {
-        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (fd >= 0)
-        ::close(fd);
-    return set;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // running instance, an upload cut short by a quit finishes at the next start, and one of another
 // account waits on the transfers page until it is cancelled there. The shell of each step runs in a
 // subprocess of this program ("--scenario name"), since the core exists once per process.
+#include "immutablefolder.h"
 #include "kerlolocal.h"
 #include "localfiles.h"
 #include "mcappdelegate.h"
@@ -48,10 +49,7 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -931,23 +929,10 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
                                "%1\\)")
                     .arg(escaped);
     } else {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (!set)
+        if (!setImmutable(folder, true))
             QSKIP("Making a folder immutable needs privileges and a file system this run lacks");
         restore = [folder] {
-            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
+            setImmutable(folder, false);
         };
         said << QStringLiteral("The data folder %1 cannot be used: %1 is marked immutable "
                                "\\(cannot restrict %1: [^)]+\\)\\.")

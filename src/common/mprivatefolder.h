@@ -1,9 +1,11 @@
-#include "modatafolder_p.h"
+#ifndef MPRIVATEFOLDER_H
+#define MPRIVATEFOLDER_H
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QString>
 
 #include <cerrno>
 #include <cstring>
@@ -14,15 +16,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+// A data folder made private (mode 0700, with every missing folder above it) and
+// writable; when that cannot be done, why, and what the user can do about it: each cause has
+// its own remedy, since taking ownership mends neither a read-only mount nor an immutable
+// folder, nor a file where the folder should be.
+class MPrivateFolder
+{
+public:
+    enum Cause {
+        Usable,
+        ReadOnlyMount,   // the folder, or where it would be made, is on a read-only mount
+        Immutable,       // the folder, or the one it would be made in, is marked immutable
+        FileInPlace,     // a file stands where the folder or one above it should be
+        OtherOwner,      // another user owns the folder or the one it would be made in
+        HomeNotWritable, // the home folder (or one above it) cannot be written
+        NotWritable,     // the user's own folder without write permission
+        Unknown,
+    };
 
-QString errorText(int err)
+    static MPrivateFolder make(const QString &path);
+    // A folder that cannot even be named, for the reason given.
+    static MPrivateFolder unusable(const QString &failure);
+
+    Cause cause() const { return m_cause; }
+    // What failed, for the log: "cannot restrict /x: Read-only file system".
+    QString failure() const { return m_failure; }
+    // What happened, for the user: "it is on a file system mounted read-only at /x".
+    QString reason() const;
+    // The cause's own remedy, a sentence that ends without its full stop.
+    QString remedy() const;
+
+private:
+    // Sets the cause of errno err met on folder, the one being restricted or made in.
+    void diagnose(int err, const QString &folder);
+
+    Cause m_cause = Usable;
+    QString m_culprit;
+    QString m_failure;
+};
+
+namespace MPrivateFolderDetail {
+
+inline QString errorText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // The path as a shell command takes it, quoted when it holds more than plain characters.
-QString shellQuoted(const QString &path)
+inline QString shellQuoted(const QString &path)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
     if (plain.match(path).hasMatch())
@@ -32,7 +73,7 @@ QString shellQuoted(const QString &path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-bool isImmutable(const QString &folder)
+inline bool isImmutable(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -46,7 +87,7 @@ bool isImmutable(const QString &folder)
 }
 
 // The top of the file system folder lies on.
-QString mountPoint(const QString &folder)
+inline QString mountPoint(const QString &folder)
 {
     QString current = QDir::cleanPath(folder);
     struct stat info = {};
@@ -63,17 +104,17 @@ QString mountPoint(const QString &folder)
     return current;
 }
 
-QString ownerName(uid_t uid)
+inline QString ownerName(uid_t uid)
 {
     const passwd *user = ::getpwuid(uid);
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
 }
 
-} // namespace
+} // namespace MPrivateFolderDetail
 
-MODataFolder MODataFolder::make(const QString &path)
+inline MPrivateFolder MPrivateFolder::make(const QString &path)
 {
-    MODataFolder result;
+    MPrivateFolder result;
     const QString clean = QDir::cleanPath(path);
     const QStringList parts = clean.split(QLatin1Char('/'));
     QString current;
@@ -94,7 +135,8 @@ MODataFolder MODataFolder::make(const QString &path)
         }
         if (::mkdir(QFile::encodeName(current).constData(), S_IRWXU) != 0 && errno != EEXIST) {
             const int err = errno;
-            result.m_failure = QStringLiteral("cannot create %1: %2").arg(current, errorText(err));
+            result.m_failure = QStringLiteral("cannot create %1: %2")
+                                   .arg(current, MPrivateFolderDetail::errorText(err));
             result.diagnose(err, QFileInfo(current).path());
             return result;
         }
@@ -102,7 +144,8 @@ MODataFolder MODataFolder::make(const QString &path)
     const QByteArray encoded = QFile::encodeName(clean);
     if (::chmod(encoded.constData(), S_IRWXU) != 0) {
         const int err = errno;
-        result.m_failure = QStringLiteral("cannot restrict %1: %2").arg(clean, errorText(err));
+        result.m_failure = QStringLiteral("cannot restrict %1: %2")
+                               .arg(clean, MPrivateFolderDetail::errorText(err));
         result.diagnose(err, clean);
         return result;
     }
@@ -114,23 +157,23 @@ MODataFolder MODataFolder::make(const QString &path)
     return result;
 }
 
-MODataFolder MODataFolder::unusable(const QString &failure)
+inline MPrivateFolder MPrivateFolder::unusable(const QString &failure)
 {
-    MODataFolder result;
+    MPrivateFolder result;
     result.m_cause = Unknown;
     result.m_failure = failure;
     return result;
 }
 
-void MODataFolder::diagnose(int err, const QString &folder)
+inline void MPrivateFolder::diagnose(int err, const QString &folder)
 {
     m_culprit = folder;
     if (err == EROFS) {
         m_cause = ReadOnlyMount;
-        m_culprit = mountPoint(folder);
+        m_culprit = MPrivateFolderDetail::mountPoint(folder);
         return;
     }
-    if (isImmutable(folder)) {
+    if (MPrivateFolderDetail::isImmutable(folder)) {
         m_cause = Immutable;
         return;
     }
@@ -150,7 +193,7 @@ void MODataFolder::diagnose(int err, const QString &folder)
     m_cause = info.st_uid != ::geteuid() ? OtherOwner : NotWritable;
 }
 
-QString MODataFolder::reason() const
+inline QString MPrivateFolder::reason() const
 {
     switch (m_cause) {
     case Usable:
@@ -164,7 +207,7 @@ QString MODataFolder::reason() const
     case OtherOwner: {
         struct stat info = {};
         const QString owner = ::stat(QFile::encodeName(m_culprit).constData(), &info) == 0
-                                  ? ownerName(info.st_uid)
+                                  ? MPrivateFolderDetail::ownerName(info.st_uid)
                                   : QStringLiteral("another user");
         return QStringLiteral("%1 belongs to %2").arg(m_culprit, owner);
     }
@@ -178,9 +221,9 @@ QString MODataFolder::reason() const
     return QString();
 }
 
-QString MODataFolder::remedy() const
+inline QString MPrivateFolder::remedy() const
 {
-    const QString culprit = shellQuoted(m_culprit);
+    const QString culprit = MPrivateFolderDetail::shellQuoted(m_culprit);
     switch (m_cause) {
     case Usable:
         break;
@@ -191,7 +234,7 @@ QString MODataFolder::remedy() const
         return QStringLiteral("Clear the mark (sudo chattr -i %1)").arg(culprit);
     case FileInPlace:
         return QStringLiteral("Move the file aside (for example: mv %1 %2)")
-            .arg(culprit, shellQuoted(m_culprit + QStringLiteral(".aside")));
+            .arg(culprit, MPrivateFolderDetail::shellQuoted(m_culprit + QStringLiteral(".aside")));
     case OtherOwner:
         return QStringLiteral("Make it yours (sudo chown -R \"$USER\" %1)").arg(culprit);
     case HomeNotWritable:
@@ -204,16 +247,4 @@ QString MODataFolder::remedy() const
     return QString();
 }
 
-QString MODataFolder::explanation(const QString &path) const
-{
-    const QString folder = path.isEmpty() ? QStringLiteral("The data folder of this program")
-                                          : QStringLiteral("The data folder %1").arg(path);
-    const QString why =
-        m_cause == Unknown ? m_failure : QStringLiteral("%1 (%2)").arg(reason(), m_failure);
-    return QStringLiteral("%1 cannot be used: %2. Nothing is kept in it: queued transfers and "
-                          "where the list of changes to your files was last read are kept only "
-                          "until the program quits, so every start lists every folder afresh; "
-                          "opened files and New File templates go to a temporary folder removed "
-                          "at quit. %3, and start the program again.")
-        .arg(folder, why, remedy());
-}
+#endif // MPRIVATEFOLDER_H
