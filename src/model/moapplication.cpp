@@ -145,6 +145,8 @@ void MOApplication::shutdownNow()
 {
     if (TolvoAppImpl *core = TolvoApp::instance())
         core->shutdownNow();
+    // The process ends without destroying its objects: the session folder would stay.
+    d_func()->sessionFolder.reset();
 }
 
 QString MOApplication::supportPath() const

@@ -39,8 +39,8 @@ public:
     // Stops every core manager; the delegate's applicationDidFinishShutdown follows.
     void shutdown();
     // For an end with no event loop left to run (the display went): the transfers in flight
-    // are saved as for a restart before this returns; nothing else is stopped, and the
-    // process must end right after.
+    // are saved as for a restart and this session's own folder is removed before this returns;
+    // nothing else is stopped, and the process must end right after.
     void shutdownNow();
 
     // Where the program keeps its files: the support folder, the user's data location
