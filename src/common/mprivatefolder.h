@@ -238,7 +238,7 @@ inline QString MPrivateFolder::remedy() const
     case OtherOwner:
         return QStringLiteral("Make it yours (sudo chown -R \"$USER\" %1)").arg(culprit);
     case HomeNotWritable:
-        return QStringLiteral("Start the program with HOME set to a writable folder of yours");
+        return QStringLiteral("Set HOME to a writable folder of yours");
     case NotWritable:
         return QStringLiteral("Make it writable (chmod u+rwx %1)").arg(culprit);
     case Unknown:

@@ -56,7 +56,7 @@ int runCase(const QString &name, const QStringList &arguments)
     const QFileInfo files(application->supportPath());
     printf("initialized=%d private=%d files=%s\nlost=[%s]\n", application->isInitialized(),
            files.isDir() && (files.permissions() & ~OwnerOnly) == QFile::Permissions() &&
-               !files.filePath().startsWith(arguments.value(0)),
+               (arguments.value(0).isEmpty() || !files.filePath().startsWith(arguments.value(0))),
            qPrintable(files.filePath()),
            qPrintable(application->lostAtStart().join(QLatin1Char('|'))));
     std::fflush(stdout);
@@ -228,7 +228,7 @@ private slots:
                 folder = home + "/.local/share/" + app;
                 reason = "your home folder " + home + " cannot be written (cannot create " + home +
                          "/.local: Permission denied)";
-                remedy = "Start the program with HOME set to a writable folder of yours";
+                remedy = "Set HOME to a writable folder of yours, and start the program again.";
             }
         }
         const Undo undo{restore};
