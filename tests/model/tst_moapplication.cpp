@@ -1,8 +1,8 @@
-#include "immutablefolder.h"
 #include "kerlolocal.h"
 #include "moapplication.h"
 #include "modeltestapplication.h"
 #include "subprocess.h"
+#include "unusablefolders.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,7 +14,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -193,11 +192,10 @@ private slots:
             remedy = "Move the file aside (for example: mv " + blocker + ' ' + blocker +
                      ".aside), and start the program again.";
         } else if (cause == "read-only") {
-            if (::mount("tmpfs", encoded.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                        "size=64k,mode=0755") != 0)
+            if (!mountReadOnly(encoded))
                 QSKIP("Mounting a read-only file system needs privileges this run does not have");
             restore = [encoded] {
-                ::umount2(encoded.constData(), MNT_DETACH);
+                unmount(encoded);
             };
             reason = "it is on a file system mounted read-only at " + share + " (cannot create " +
                      folder + ": Read-only file system)";

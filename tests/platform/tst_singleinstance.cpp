@@ -1,5 +1,5 @@
-#include "immutablefolder.h"
 #include "singleinstance.h"
+#include "unusablefolders.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,11 +262,10 @@ void TestSingleInstance::folderThatCannotBeMadePrivateIsLeftAlone()
     QString said;
     if (cause == "read-only") {
         QVERIFY(QDir().mkpath(m_folder));
-        if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                    "size=64k,mode=0755") != 0)
+        if (!mountReadOnly(folder))
             QSKIP("Mounting a read-only file system needs privileges this run does not have");
         restore = decltype(restore)(folder.constData(),
-                                    [](const char *path) { ::umount2(path, MNT_DETACH); });
+                                    [](const char *path) { unmount(QByteArray(path)); });
         said = QStringLiteral("it is on a file system mounted read-only at %1 \\(cannot restrict "
                               "%1: Read-only file system\\)\\. Remount it writable \\(for "
                               "example: sudo mount -o remount,rw %1\\)")

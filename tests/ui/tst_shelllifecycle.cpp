@@ -4,7 +4,6 @@
 // running instance, an upload cut short by a quit finishes at the next start, and one of another
 // account waits on the transfers page until it is cancelled there. The shell of each step runs in a
 // subprocess of this program ("--scenario name"), since the core exists once per process.
-#include "immutablefolder.h"
 #include "kerlolocal.h"
 #include "localfiles.h"
 #include "mcappdelegate.h"
@@ -30,6 +29,7 @@
 #include "singleinstance.h"
 #include "subprocess.h"
 #include "unprivilegedfiles.h"
+#include "unusablefolders.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -50,7 +50,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace ShellTest;
@@ -916,11 +915,10 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
                                "start the program again\\.")
                     .arg(escaped);
     } else if (place == "read-only") {
-        if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                    "size=64k,mode=0755") != 0)
+        if (!mountReadOnly(folder))
             QSKIP("Mounting a read-only file system needs privileges this run does not have");
         restore = [folder] {
-            ::umount2(folder.constData(), MNT_DETACH);
+            unmount(folder);
         };
         said << QStringLiteral("The data folder %1 cannot be used: it is on a file system mounted "
                                "read-only at %1 \\(cannot restrict %1: [^)]+\\)\\.")
