@@ -284,7 +284,10 @@ private slots:
              {QStringLiteral("lumarin-Other0"), QStringLiteral("lumarin-x")}) {
             const QString folder = temporary.filePath(name);
             QVERIFY(QDir().mkpath(folder));
-            QVERIFY(QFile::copy(left + "/.lock", folder + "/.lock"));
+            // A lock nobody holds, as an ended run leaves it.
+            QFile lock(folder + "/.lock");
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.close();
             if (name.endsWith("Other0")) {
                 const passwd *nobody = ::getpwnam("nobody");
                 if (!canRunAsAnotherUser() || ::chown(QFile::encodeName(folder).constData(),
