@@ -6,7 +6,9 @@
 #include "modelegatepointer.h"
 #include "modeltypes.h"
 #include "mologging_p.h"
+#include "mosessionfolder_p.h"
 #include "mosingleton_p.h"
+#include "mprivatefolder.h"
 #include "mqbindings.h"
 #include "tolvoapp.h"
 #include "tolvoappbridge.h"
@@ -16,46 +18,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
-// Makes path and every missing folder above it with mode 0700 (the user's data folders are
-// private by convention, and this one holds the transfer queue and the configuration).
-// Returns an empty string on success, else why it failed.
-QString makePrivateFolder(const QString &path)
+// What happened to the data folder at path (empty when it has none), what is kept and what is
+// not, and the cause's remedy, for the user.
+QString explanation(const MPrivateFolder &folder, const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
-    const QStringList parts = clean.split(QLatin1Char('/'));
-    QString current;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            current += QLatin1Char('/');
-        current += parts.at(i);
-        if (current.isEmpty())
-            continue; // the root
-        const QFileInfo info(current);
-        if (info.isDir())
-            continue;
-        if (info.exists())
-            return QStringLiteral("%1 is not a folder").arg(current);
-        if (::mkdir(QFile::encodeName(current).constData(), S_IRWXU) != 0 && errno != EEXIST)
-            return QStringLiteral("cannot create %1: %2")
-                .arg(current, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (::chmod(QFile::encodeName(clean).constData(), S_IRWXU) != 0)
-        return QStringLiteral("cannot restrict %1: %2")
-            .arg(clean, QString::fromLocal8Bit(std::strerror(errno)));
-    const QFileInfo folder(clean);
-    if (!folder.isDir() || !folder.isWritable())
-        return QStringLiteral("%1 is not writable").arg(clean);
-    return QString();
+    const QString named = path.isEmpty() ? QStringLiteral("The data folder of this program")
+                                         : QStringLiteral("The data folder %1").arg(path);
+    const QString why = folder.cause() == MPrivateFolder::Unknown
+                            ? folder.failure()
+                            : QStringLiteral("%1 (%2)").arg(folder.reason(), folder.failure());
+    return QStringLiteral("%1 cannot be used: %2. Nothing is kept in it: queued transfers and "
+                          "where the list of changes to your files was last read are kept only "
+                          "until the program quits, so every start lists every folder afresh; "
+                          "opened files and New File templates go to a temporary folder removed "
+                          "at quit. %3, and start the program again.")
+        .arg(named, why, folder.remedy());
 }
 
 } // namespace
@@ -67,7 +50,7 @@ public:
     bool firstTime = true;
     QString supportPath;
     // This session's folder when the support folder cannot be used.
-    std::unique_ptr<QTemporaryDir> sessionFolder;
+    std::unique_ptr<MOSessionFolder> sessionFolder;
     MODelegatePointer<MOApplicationDelegate> delegate;
     std::unique_ptr<MMacAuthStore> authStore;
     std::unique_ptr<MCocoaFileOpener> fileOpener;
@@ -110,38 +93,31 @@ void MOApplication::setup()
     const QString name = QCoreApplication::applicationName();
     const QString path =
         dataLocation.isEmpty() ? QString() : dataLocation + QLatin1Char('/') + name;
+    // Ended runs that lost their display never removed their folders.
+    MOSessionFolder::removeLeftovers();
     // Without a name the folder would be the user's whole data folder, made private.
-    const QString failure = name.isEmpty() || name.contains(QLatin1Char('/'))
-                                ? QStringLiteral("no usable application name")
-                            : path.isEmpty() ? QStringLiteral("no data location for this user")
-                                             : makePrivateFolder(path);
+    const MPrivateFolder folder =
+        name.isEmpty() || name.contains(QLatin1Char('/'))
+            ? MPrivateFolder::unusable(QStringLiteral("no usable application name"))
+        : path.isEmpty()
+            ? MPrivateFolder::unusable(QStringLiteral("no data location for this user"))
+            : MPrivateFolder::make(path);
+    const QString failure = folder.failure();
     if (failure.isEmpty()) {
         d->supportPath = QDir::cleanPath(path);
         app->setSupportPath(d->supportPath);
     } else {
         // Others may read or plant files in a folder that is not private: nothing goes there.
-        // The stores stay in memory, and opened files in a folder of this session's own
-        // (mkdtemp makes it 0700), removed when the program quits.
-        d->sessionFolder =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumarin-XXXXXX"));
-        if (d->sessionFolder->isValid())
-            d->supportPath = d->sessionFolder->path();
+        // The stores stay in memory, and opened files in a folder of this session's own.
+        d->sessionFolder = std::make_unique<MOSessionFolder>();
+        d->supportPath = d->sessionFolder->path();
         qCCritical(lcModel).noquote()
             << QStringLiteral("The support folder cannot be used (%1): keeping settings and "
                               "transfers in memory, files in %2")
                    .arg(failure,
                         d->supportPath.isEmpty() ? QStringLiteral("no folder") : d->supportPath);
         app->useSessionFolder(d->supportPath);
-        const QString folder = path.isEmpty() ? QStringLiteral("of this program") : path;
-        app->reportLostAtStart(
-            QStringLiteral("The data folder %1 cannot be made private to you and writable (%2): "
-                           "nothing is kept in it. Settings and queued transfers are kept only "
-                           "until the program quits, and opened files in a temporary folder that "
-                           "goes with it; at every start, where the list of changes to your files "
-                           "was last read is lost, so every folder is listed afresh. Make the "
-                           "folder writable and yours (for example: sudo chown -R \"$USER\" %1), "
-                           "or remove it, and start the program again.")
-                .arg(folder, failure));
+        app->reportLostAtStart(explanation(folder, path));
     }
 
     if (!MAuthStore::instance()) {
@@ -169,11 +145,19 @@ void MOApplication::shutdownNow()
 {
     if (TolvoAppImpl *core = TolvoApp::instance())
         core->shutdownNow();
+    // The process ends without destroying its objects: the session folder would stay.
+    d_func()->sessionFolder.reset();
 }
 
 QString MOApplication::supportPath() const
 {
     return d_func()->supportPath;
+}
+
+bool MOApplication::supportPathIsKept() const
+{
+    Q_D(const MOApplication);
+    return !d->supportPath.isEmpty() && !d->sessionFolder;
 }
 
 QStringList MOApplication::lostAtStart() const

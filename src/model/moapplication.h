@@ -30,7 +30,8 @@ public:
     // installed, then initialises the core. Every configuration value must be set before.
     // A support folder that cannot be made private to the user and writable is left alone:
     // the core keeps its settings and queue in memory and its files in a private folder of
-    // this session, removed with it, and lostAtStart() says so. Later calls do nothing.
+    // this session, removed with it, and lostAtStart() says why and what mends it. Such
+    // folders that ended runs left behind are removed first. Later calls do nothing.
     void setup();
     // Starts the connectivity checks; the delegate's applicationDidFinishSetup follows once
     // the service has been reached.
@@ -38,14 +39,16 @@ public:
     // Stops every core manager; the delegate's applicationDidFinishShutdown follows.
     void shutdown();
     // For an end with no event loop left to run (the display went): the transfers in flight
-    // are saved as for a restart before this returns; nothing else is stopped, and the
-    // process must end right after.
+    // are saved as for a restart and this session's own folder is removed before this returns;
+    // nothing else is stopped, and the process must end right after.
     void shutdownNow();
 
     // Where the program keeps its files: the support folder, the user's data location
     // (XDG_DATA_HOME) plus the application name, or this session's private folder when that
     // cannot be used; empty before setup() and when neither could be made.
     QString supportPath() const;
+    // Whether supportPath() is kept between runs: false for this session's own folder.
+    bool supportPathIsKept() const;
     // What setup() could not keep of the last run because a store in the support folder was
     // damaged (it was set aside) or the folder cannot be used, a sentence for the user each;
     // empty when nothing was lost.

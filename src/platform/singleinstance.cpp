@@ -1,5 +1,6 @@
 #include "singleinstance.h"
 
+#include "mprivatefolder.h"
 #include "platformlogging.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,22 +27,6 @@ const quint32 Magic = 0x4c4d5231; // "LMR1"
 const quint32 MaxMessageSize = 1024 * 1024;
 const int ConnectionTimeoutMs = 5000;
 const char Acknowledgement = '\x01';
-
-// Makes every missing component of path with mode 0700 and restricts the last one, which must
-// be writable: the application leaves such a folder alone otherwise, and so does the lock.
-QString makePrivateFolder(const QString &path)
-{
-    const QString clean = QDir::cleanPath(path);
-    if (!QDir().mkpath(clean))
-        return QStringLiteral("cannot create %1").arg(clean);
-    const QByteArray encoded = QFile::encodeName(clean);
-    if (::chmod(encoded.constData(), S_IRWXU) != 0)
-        return QStringLiteral("cannot restrict %1: %2")
-            .arg(clean, QString::fromLocal8Bit(std::strerror(errno)));
-    if (::access(encoded.constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("%1 is not writable").arg(clean);
-    return QString();
-}
 
 // The name of a file of the instance guarding folder outside it ("lumarin-<hash>.<suffix>").
 QString nameFor(const QString &folder, const char *suffix)
@@ -180,7 +162,8 @@ SingleInstance::Result SingleInstance::start(const QStringList &arguments)
 {
     Q_ASSERT(!d->lock);
     d->home = d->folder;
-    const QString failure = makePrivateFolder(d->folder);
+    const MPrivateFolder folder = MPrivateFolder::make(d->folder);
+    const QString failure = folder.failure();
     if (!failure.isEmpty()) {
         // The program runs without the folder then (the application says so): the lock must
         // not wait on a folder it cannot write, nor sit where others could plant one.
@@ -191,8 +174,8 @@ SingleInstance::Result SingleInstance::start(const QStringList &arguments)
         }
         d->lockPath = d->home + QLatin1Char('/') + nameFor(d->folder, "lock");
         qCWarning(lcSingleInstance).noquote()
-            << QStringLiteral("The support folder cannot be used (%1): locking %2")
-                   .arg(failure, d->lockPath);
+            << QStringLiteral("The support folder cannot be used: %1 (%2). %3. Locking %4")
+                   .arg(folder.reason(), failure, folder.remedy(), d->lockPath);
     }
     d->lock = std::make_unique<QLockFile>(d->lockPath);
     // The lock is never refreshed while we run, so only a dead holder makes it stale.

@@ -1,4 +1,5 @@
 #include "singleinstance.h"
+#include "unusablefolders.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,8 +10,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +103,7 @@ private slots:
     void onlyOneOfConcurrentLaunchesIsPrimary();
     void deadInstanceIsTakenOver();
     void relaunchWaitsForTheQuittingInstance();
+    void folderThatCannotBeMadePrivateIsLeftAlone_data();
     void folderThatCannotBeMadePrivateIsLeftAlone();
 
 private:
@@ -240,17 +242,56 @@ void TestSingleInstance::deadInstanceIsTakenOver()
     QVERIFY(socket.waitForConnected(5000));
 }
 
+void TestSingleInstance::folderThatCannotBeMadePrivateIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("cause");
+    // None may be restricted or made, not even by root.
+    QTest::newRow("read-only mount") << "read-only";
+    QTest::newRow("immutable") << "immutable";
+    QTest::newRow("a file in the folder's place") << "file";
+}
+
 void TestSingleInstance::folderThatCannotBeMadePrivateIsLeftAlone()
 {
-    // A read-only file system in the folder's place: not even root may restrict it. The lock
-    // goes to the private runtime folder, and a later launch still finds the instance.
-    QVERIFY(QDir().mkpath(m_folder));
+    // The lock goes to the private runtime folder, the log says why with the cause's own
+    // remedy, and a later launch still finds the instance.
+    QFETCH(QString, cause);
     const QByteArray folder = QFile::encodeName(m_folder);
-    if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                "size=64k,mode=0755") != 0)
-        QSKIP("Mounting a read-only file system needs privileges this run does not have");
-    const std::unique_ptr<const char, void (*)(const char *)> unmount(
-        folder.constData(), [](const char *path) { ::umount2(path, MNT_DETACH); });
+    const QString escaped = QRegularExpression::escape(m_folder);
+    std::unique_ptr<const char, void (*)(const char *)> restore(nullptr, [](const char *) {});
+    QString said;
+    if (cause == "read-only") {
+        QVERIFY(QDir().mkpath(m_folder));
+        if (!mountReadOnly(folder))
+            QSKIP("Mounting a read-only file system needs privileges this run does not have");
+        restore = decltype(restore)(folder.constData(),
+                                    [](const char *path) { unmount(QByteArray(path)); });
+        said = QStringLiteral("it is on a file system mounted read-only at %1 \\(cannot restrict "
+                              "%1: Read-only file system\\)\\. Remount it writable \\(for "
+                              "example: sudo mount -o remount,rw %1\\)")
+                   .arg(escaped);
+    } else if (cause == "immutable") {
+        QVERIFY(QDir().mkpath(m_folder));
+        if (!setImmutable(folder, true))
+            QSKIP("Making a folder immutable needs privileges and a file system this run lacks");
+        restore = decltype(restore)(
+            folder.constData(), [](const char *path) { setImmutable(QByteArray(path), false); });
+        said = QStringLiteral("%1 is marked immutable \\(cannot restrict %1: Operation not "
+                              "permitted\\)\\. Clear the mark \\(sudo chattr -i %1\\)")
+                   .arg(escaped);
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(m_folder).path()));
+        QFile file(m_folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        said = QStringLiteral("%1 is a file where a folder is needed \\(%1 is not a "
+                              "folder\\)\\. Move the file aside \\(for example: mv %1 "
+                              "%1\\.aside\\)")
+                   .arg(escaped);
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The support folder cannot be used: ") +
+                                            said + QStringLiteral("\\. Locking ")));
 
     SingleInstance primary(m_folder);
     QSignalSpy received(&primary, &SingleInstance::argumentsReceived);

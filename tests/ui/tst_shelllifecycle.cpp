@@ -12,6 +12,7 @@
 #include "mciconcontroller.h"
 #include "mcmainwindow.h"
 #include "mcmanager.h"
+#include "mcmenufile.h"
 #include "mctablequeuecontroller.h"
 #include "mctablequeuedelegate.h"
 #include "mctablequeuemodel.h"
@@ -23,14 +24,19 @@
 #include "moobjecttransferrequest.h"
 #include "mouserauthenticationmanager.h"
 #include "secretservicestandin.h"
+#include "servicereader.h"
 #include "shelltestfixture.h"
 #include "singleinstance.h"
 #include "subprocess.h"
+#include "unprivilegedfiles.h"
+#include "unusablefolders.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
@@ -43,11 +49,7 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace ShellTest;
@@ -67,6 +69,12 @@ struct Undo
 QString apiRoot()
 {
     return qEnvironmentVariable(ApiRootVariable);
+}
+
+// The shell's options file.
+QString settingsFile()
+{
+    return root() + QStringLiteral("/config/LumarinTests/LumarinTests.conf");
 }
 
 // Quits through the menu; the hub goes with the session, before main()'s services do.
@@ -380,9 +388,9 @@ int scenarioFinishUpload()
     return quit(shell) ? 0 : 4;
 }
 
-// Waits for the window's alert that saved data could not be read, prints it for the parent and
-// checks that its text contains each pattern: 0, or the scenario's exit code for what failed.
-int expectSavedDataAlert(Shell &shell, const QStringList &patterns)
+// Waits for the window's alert at start, prints it for the parent and checks its heading and
+// that its text contains each pattern: 0, or the scenario's exit code for what failed.
+int expectStartAlert(Shell &shell, const QString &heading, const QStringList &patterns)
 {
     if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 20000))
         return 2;
@@ -392,7 +400,7 @@ int expectSavedDataAlert(Shell &shell, const QStringList &patterns)
     std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
                 qPrintable(alert.informativeText));
     std::fflush(stdout);
-    if (alert.messageText != QLatin1String("Some saved data could not be read"))
+    if (alert.messageText != heading)
         return 4;
     for (const QString &pattern : patterns) {
         if (!alert.informativeText.contains(QRegularExpression(pattern)))
@@ -413,7 +421,8 @@ int scenarioDamagedStores(const QStringList &arguments)
             return 8;
         return shell.alerts.alerts().isEmpty() ? 0 : 9;
     }
-    if (const int failed = expectSavedDataAlert(shell, arguments.mid(1)))
+    if (const int failed = expectStartAlert(
+            shell, QStringLiteral("Some saved data could not be read"), arguments.mid(1)))
         return failed;
     shell.alerts.answer(0);
     if (!shell.waitForSession())
@@ -435,7 +444,8 @@ int scenarioUnusableFolder(const QStringList &arguments)
     Shell shell;
     shell.singleInstance = &instance;
     shell.launch(apiRoot());
-    if (const int failed = expectSavedDataAlert(shell, arguments.mid(1)))
+    if (const int failed = expectStartAlert(shell, QStringLiteral("The data folder cannot be used"),
+                                            arguments.mid(1)))
         return failed;
     shell.alerts.answer(0);
     const auto signedIn = [&] {
@@ -460,6 +470,44 @@ int scenarioUnusableFolder(const QStringList &arguments)
     if (!quit(shell))
         return 7;
     return shell.alerts.alerts().size() == 1 ? 0 : 8;
+}
+
+// Opens File > New File in the main window as a person does, writes what it offers and the file
+// each item reads to the report file, chooses "New Text Document" and waits for its upload.
+int scenarioNewFile(const QString &report)
+{
+    Shell shell;
+    shell.launch(apiRoot());
+    if (!shell.waitForSession() || !shell.showMainWindow())
+        return 2;
+    MCMainWindow *window = shell.delegate()->mainWindow();
+    QMenu *file = window->fileMenu();
+    file->popup(window->mapToGlobal(QPoint(10, 10)));
+    QAction *item = file->findChild<QAction *>(QStringLiteral("menuItemNewFile"));
+    if (!QTest::qWaitFor([file] { return file->isVisible(); }, 5000) || !item || !item->isEnabled())
+        return 3;
+    file->setActiveAction(item);
+    QTest::keyClick(file, Qt::Key_Right);
+    QMenu *newFile = item->menu();
+    if (!QTest::qWaitFor([newFile] { return newFile->isVisible(); }, 5000))
+        return 4;
+    QAction *text = nullptr;
+    QString offers;
+    for (QAction *offered : newFile->actions()) {
+        offers += QStringLiteral("%1 | %2\n").arg(offered->text(), offered->data().toString());
+        if (offered->text() == QLatin1String("New Text Document"))
+            text = offered;
+    }
+    if (!writeFile(report, offers.toUtf8()) || !text)
+        return 5;
+    bool finished = false;
+    MOObjectsManager::sharedInstance()->notificationCenter()->addObserver(
+        shell.delegate(), MOObjectTransferDidFinishNotification, nullptr,
+        [&finished](const MOPostedNotification &) { finished = true; });
+    QTest::mouseClick(newFile, Qt::LeftButton, {}, newFile->actionGeometry(text).center());
+    if (!QTest::qWaitFor([&] { return finished; }, 60000))
+        return 6;
+    return quit(shell) ? 0 : 7;
 }
 
 int runScenarioMain(const QString &name, const QStringList &arguments)
@@ -492,6 +540,8 @@ int runScenarioMain(const QString &name, const QStringList &arguments)
         return scenarioDamagedStores(arguments);
     if (name == QLatin1String("unusablefolder"))
         return scenarioUnusableFolder(arguments);
+    if (name == QLatin1String("newfile"))
+        return scenarioNewFile(arguments.value(0));
     return 100;
 }
 
@@ -515,6 +565,8 @@ private slots:
     void damagedStoresAreSetAsideAndSaidOnce();
     void unusableDataFolderIsLeftAloneAndSaidAtEveryStart_data();
     void unusableDataFolderIsLeftAloneAndSaidAtEveryStart();
+    void storedTemplateNotOfTheUsersOwnIsNeverRead_data();
+    void storedTemplateNotOfTheUsersOwnIsNeverRead();
     // After the damaged stores: it starts from an empty queue.
     void waitingTransfersAreShownWithWhyAndCancelled();
     void signOutEmptiesDefaultsAndRelaunchesWithArgumentsIntact();
@@ -831,44 +883,59 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
 void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart_data()
 {
     QTest::addColumn<QString>("place");
-    // Neither may be restricted, not even by root.
+    // None may be restricted or made, not even by root.
     QTest::newRow("read-only mount") << "read-only";
     QTest::newRow("immutable") << "immutable";
+    QTest::newRow("a file in the folder's place") << "file";
 }
 
 void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
 {
     QFETCH(QString, place);
     const QString support = root() + QStringLiteral("/data/LumarinTests");
+    const QString escaped = QRegularExpression::escape(support);
     QVERIFY(QDir().mkpath(support));
     const QByteArray folder = QFile::encodeName(support);
     std::function<void()> restore;
-    if (place == "read-only") {
-        if (::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
-                    "size=64k,mode=0755") != 0)
+    // What happened and its own remedy.
+    QStringList said;
+    if (place == "file") {
+        // Kept aside for the rows after it.
+        const QString aside = support + QStringLiteral(".kept");
+        QVERIFY(QDir().rename(support, aside));
+        QVERIFY(writeFile(support, "not a folder"));
+        restore = [support, aside] {
+            QFile::remove(support);
+            QDir().rename(aside, support);
+        };
+        said << QStringLiteral("The data folder %1 cannot be used: %1 is a file where a folder "
+                               "is needed \\(%1 is not a folder\\)\\.")
+                    .arg(escaped)
+             << QStringLiteral("Move the file aside \\(for example: mv %1 %1\\.aside\\), and "
+                               "start the program again\\.")
+                    .arg(escaped);
+    } else if (place == "read-only") {
+        if (!mountReadOnly(folder))
             QSKIP("Mounting a read-only file system needs privileges this run does not have");
         restore = [folder] {
-            ::umount2(folder.constData(), MNT_DETACH);
+            unmount(folder);
         };
+        said << QStringLiteral("The data folder %1 cannot be used: it is on a file system mounted "
+                               "read-only at %1 \\(cannot restrict %1: [^)]+\\)\\.")
+                    .arg(escaped)
+             << QStringLiteral("Remount it writable \\(for example: sudo mount -o remount,rw "
+                               "%1\\)")
+                    .arg(escaped);
     } else {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                         (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (!set)
+        if (!setImmutable(folder, true))
             QSKIP("Making a folder immutable needs privileges and a file system this run lacks");
         restore = [folder] {
-            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
+            setImmutable(folder, false);
         };
+        said << QStringLiteral("The data folder %1 cannot be used: %1 is marked immutable "
+                               "\\(cannot restrict %1: [^)]+\\)\\.")
+                    .arg(escaped)
+             << QStringLiteral("Clear the mark \\(sudo chattr -i %1\\)").arg(escaped);
     }
     const Undo undo{restore};
     // What the folder holds, as the program found it.
@@ -887,13 +954,19 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
         return found;
     };
     const QStringList before = contents();
-    const QStringList said = {
-        QStringLiteral("The data folder %1 cannot be made private to you and writable "
-                       "\\(cannot restrict %1: [^)]+\\): nothing is kept in it\\.")
-            .arg(QRegularExpression::escape(support)),
-        QStringLiteral("Settings and queued transfers are kept only until the program quits"),
-        QStringLiteral("Make the folder writable and yours .* or remove it"),
-    };
+    // What is kept and what is not, the options in a file of their own.
+    said << QStringLiteral("Nothing is kept in it: queued transfers and where the list of "
+                           "changes to your files was last read are kept only until the program "
+                           "quits")
+         << QStringLiteral("Window and view options are kept in %1\\.")
+                .arg(QRegularExpression::escape(settingsFile()));
+    // A first start: no New File templates stored yet.
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        QVariantMap application = settings.value(QStringLiteral("MCAppDelegate")).toMap();
+        application.remove(QStringLiteral("NewFileSettings"));
+        settings.setValue(QStringLiteral("MCAppDelegate"), application);
+    }
     const QString report = root() + QStringLiteral("/unusable-folder");
     for (int start = 0; start < 2; ++start) {
         QFile::remove(report);
@@ -905,7 +978,97 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
         QVERIFY2(!templates.isEmpty() && !templates.startsWith(support), qPrintable(templates));
         QVERIFY2(!QFileInfo::exists(templates), qPrintable(templates));
         QCOMPARE(contents(), before);
+        // Nothing saved points into it, or New File would be left empty for good.
+        const QSettings settings(settingsFile(), QSettings::IniFormat);
+        const QVariantMap application = settings.value(QStringLiteral("MCAppDelegate")).toMap();
+        QVERIFY(application.contains(QStringLiteral("DeleteAskConfermation")));
+        const QString stored = QString::fromUtf8(
+            QJsonDocument::fromVariant(application.value(QStringLiteral("NewFileSettings")))
+                .toJson(QJsonDocument::Compact));
+        QVERIFY2(!stored.contains(QFileInfo(templates).path()), qPrintable(stored));
     }
+}
+
+void TestShellLifecycle::storedTemplateNotOfTheUsersOwnIsNeverRead_data()
+{
+    QTest::addColumn<QString>("stored");
+    // As a run without its data folder saved it, once another user made a folder of the name.
+    QTest::newRow("in a temporary folder another user made") << "temporary";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("a link") << "link";
+    QTest::newRow("a file of another owner") << "other owner";
+}
+
+void TestShellLifecycle::storedTemplateNotOfTheUsersOwnIsNeverRead()
+{
+    QFETCH(QString, stored);
+    const QString templates = root() + QStringLiteral("/data/LumarinTests/templates");
+    const QString copy = templates + QStringLiteral("/0.txt");
+    const QByteArray planted("bytes of somebody else");
+    QFile::remove(copy);
+    QVERIFY(QDir().mkpath(templates));
+    QString path = copy;
+    std::function<void()> cleanup = [] {
+    };
+    if (stored == "temporary") {
+        const QString folder =
+            QDir::tempPath() +
+            QStringLiteral("/lumarin-Tst%1")
+                .arg(QCoreApplication::applicationPid() % 1000, 3, 10, QLatin1Char('0'));
+        path = folder + QStringLiteral("/templates/0.txt");
+        QVERIFY(writeFile(path, planted));
+        cleanup = [folder] {
+            QDir(folder).removeRecursively();
+        };
+        if (!UnprivilegedFiles::giveFolder(folder) ||
+            !UnprivilegedFiles::giveFolder(QFileInfo(path).path()) ||
+            !UnprivilegedFiles::giveFolder(path)) {
+            cleanup();
+            QSKIP("Giving files to another user needs privileges this run does not have");
+        }
+    } else if (stored == "missing") {
+        path = QDir::tempPath() + QStringLiteral("/lumarin-Gone00/templates/0.txt");
+    } else if (stored == "link") {
+        const QString target = root() + QStringLiteral("/planted.txt");
+        QVERIFY(writeFile(target, planted));
+        QVERIFY(QFile::link(target, copy));
+    } else {
+        QVERIFY(writeFile(copy, planted));
+        if (!UnprivilegedFiles::giveFolder(copy))
+            QSKIP("Giving files to another user needs privileges this run does not have");
+    }
+    const Undo undo{cleanup};
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        QVariantMap application = settings.value(QStringLiteral("MCAppDelegate")).toMap();
+        application.insert(
+            QStringLiteral("NewFileSettings"),
+            QVariantList{QVariantMap{{"label", "New Text Document"}, {"path", path}}});
+        settings.setValue(QStringLiteral("MCAppDelegate"), application);
+    }
+    const QString remote = QStringLiteral("/New Text Document.txt");
+    m_server.deleteObject(QString::fromLatin1(DemoEmail), remote);
+
+    const QString report = root() + QStringLiteral("/new-file-offers");
+    QFile::remove(report);
+    QCOMPARE(runScenario(QStringLiteral("newfile"), {report}), 0);
+    // The default is made again in the data folder, and only it is offered and read.
+    QFile offered(report);
+    QVERIFY(offered.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(offered.readAll()),
+             QStringLiteral("New Text Document | %1\n | \nCustomize this menu... | \n").arg(copy));
+    ServiceReader service;
+    QVERIFY(service.signIn(m_server));
+    const QByteArray uploaded = service.remoteBytes(remote);
+    QVERIFY(!uploaded.isNull());
+    QCOMPARE(uploaded, QByteArray(""));
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QVariantList saved = settings.value(QStringLiteral("MCAppDelegate"))
+                                   .toMap()
+                                   .value(QStringLiteral("NewFileSettings"))
+                                   .toList();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().toMap().value(QStringLiteral("path")).toString(), copy);
 }
 
 void TestShellLifecycle::waitingTransfersAreShownWithWhyAndCancelled()

@@ -210,7 +210,9 @@ void MCFileActions::newFileFromTemplate(const QString &templatePath, const QStri
 {
     const QString base = shownFolder();
     const QFileInfo file(templatePath);
-    if (base.isEmpty() || !file.isFile() || label.contains(QLatin1Char('/')))
+    // Whatever came to be at the path since the menu was filled is not uploaded.
+    if (base.isEmpty() || !MCFunctions::isOwnRegularFile(templatePath) ||
+        label.contains(QLatin1Char('/')))
         return;
     QString name = label.trimmed().isEmpty() ? file.fileName() : label.trimmed();
     if (!file.suffix().isEmpty() && !name.endsWith(QLatin1Char('.') + file.suffix()))

@@ -2,6 +2,7 @@
 
 #include "desktopapplications.h"
 #include "mcactionslog.h"
+#include "mcfunctions.h"
 #include "mcstring.h"
 #include "mcworkspace.h"
 
@@ -182,7 +183,7 @@ void fillNewFiles(QMenu *menu, const QVariantList &settings, const CreateFile &c
         const QVariantMap values = entry.toMap();
         const QString path = values.value(QStringLiteral("path")).toString();
         const QString label = values.value(QStringLiteral("label")).toString();
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        if (!MCFunctions::isOwnRegularFile(path))
             continue;
         QAction *item = menu->addAction(MCWorkspace::iconForFileType(QFileInfo(path).suffix()),
                                         MCString::stringByEscapingMnemonics(label));

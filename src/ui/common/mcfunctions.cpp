@@ -18,6 +18,8 @@
 #include <QSettings>
 
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMCFunctions, "lumarin.ui.shell.functions")
 
@@ -202,17 +204,28 @@ QVariantList MCFunctions::generateNewFileDictionary(const QString &templatesPath
     Q_UNUSED(registered);
 
     const QString copy = QDir(templatesPath).filePath(QStringLiteral("0.txt"));
-    if (!QFileInfo::exists(copy)) {
+    if (!isOwnRegularFile(copy)) {
+        // A link or another's file in its place is replaced, never read.
         QDir().mkpath(templatesPath);
+        QFile::remove(copy);
         if (QFile::copy(QStringLiteral(":/templates/0.txt"), copy))
             QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        else
+        if (!isOwnRegularFile(copy)) {
             qCWarning(lcMCFunctions) << "Could not copy the text template into" << templatesPath;
+            return QVariantList();
+        }
     }
     return QVariantList{QVariantMap{
         {QStringLiteral("label"), tr("New Text Document")},
         {QStringLiteral("path"), copy},
     }};
+}
+
+bool MCFunctions::isOwnRegularFile(const QString &path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 bool MCFunctions::isArchive(const QString &fileName)

@@ -53,9 +53,12 @@ public:
     // "Colors" in settings on first use and read from there afterwards.
     static QVariantMap getColors(QSettings &settings);
     // The default new-file template list: the bundled empty text file copied into
-    // templatesPath (an existing copy is kept), as [{"label": "New Text Document",
-    // "path": <copy>}].
+    // templatesPath (an existing copy is kept when it is a file of the user's own), as
+    // [{"label": "New Text Document", "path": <copy>}]; empty when no copy could be made.
     static QVariantList generateNewFileDictionary(const QString &templatesPath);
+    // Whether path is a regular file owned by this user, not a link: the only kind of stored
+    // template that is read, since anyone may have made a file at a path saved long ago.
+    static bool isOwnRegularFile(const QString &path);
 
     // Whether the file name names an archive (zip, tar, gzip, bzip2, xz, 7-zip, rar); office
     // documents that are zip files inside do not count.

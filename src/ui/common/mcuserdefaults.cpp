@@ -12,6 +12,21 @@ namespace {
 
 constexpr qint64 resignSaveIntervalSeconds = 300;
 
+// The stored templates that are files of the user's own; the others are never read.
+QVariantList usableTemplates(const QVariantList &stored)
+{
+    QVariantList usable;
+    for (const QVariant &entry : stored) {
+        const QString path = entry.toMap().value(QStringLiteral("path")).toString();
+        if (MCFunctions::isOwnRegularFile(path))
+            usable.append(entry);
+        else
+            qCWarning(lcMCUserDefaults).noquote()
+                << "Left out a New File template that is not a file of this user's own:" << path;
+    }
+    return usable;
+}
+
 QStringList storedDictionaries()
 {
     return {MCOptions::IconController, MCOptions::ListController, MCOptions::ColumnController,
@@ -32,9 +47,10 @@ MCUserDefaults::MCUserDefaults(MCOptions *options, QSettings *settings, Check co
 
 MCUserDefaults::~MCUserDefaults() = default;
 
-void MCUserDefaults::setTemplatesPath(const QString &path)
+void MCUserDefaults::setTemplatesPath(const QString &path, bool kept)
 {
     m_templatesPath = path;
+    m_templatesKept = kept;
 }
 
 void MCUserDefaults::setStartAtLogin(Check isEnabled, std::function<void(bool)> setEnabled)
@@ -61,9 +77,17 @@ void MCUserDefaults::loadUserDefaults()
     fill(MCOptions::OpenArchiveDefaultAction, false);
     fill(MCOptions::DeleteAskConfermation, true);
     fill(MCOptions::SoundsEnabled, true);
-    if (!application.contains(MCOptions::NewFileSettings) && !m_templatesPath.isEmpty())
-        application.insert(MCOptions::NewFileSettings,
-                           MCFunctions::generateNewFileDictionary(m_templatesPath));
+    // A list the user emptied stays empty; one whose every file is gone or unsafe is made anew.
+    const QVariantList stored = application.value(MCOptions::NewFileSettings).toList();
+    QVariantList templates = usableTemplates(stored);
+    if ((!application.contains(MCOptions::NewFileSettings) ||
+         (templates.isEmpty() && !stored.isEmpty())) &&
+        !m_templatesPath.isEmpty())
+        templates = MCFunctions::generateNewFileDictionary(m_templatesPath);
+    if (templates.isEmpty() && !stored.isEmpty())
+        application.remove(MCOptions::NewFileSettings);
+    else if (application.contains(MCOptions::NewFileSettings) || !templates.isEmpty())
+        application.insert(MCOptions::NewFileSettings, templates);
     if (fill(MCOptions::WillStartAtLogin, true) && m_setStartAtLogin)
         m_setStartAtLogin(true);
     m_options->setDictionary(MCOptions::AppDelegate, application);
@@ -80,8 +104,19 @@ bool MCUserDefaults::saveUserDefaults()
         return false;
     // Only the options' own dictionaries: other keys of the settings ("Colors") stay as they
     // are.
-    for (const QString &name : m_options->dictionaryNames())
-        m_settings->setValue(name, m_options->dictionary(name));
+    for (const QString &name : m_options->dictionaryNames()) {
+        QVariantMap dictionary = m_options->dictionary(name);
+        // Paths into a folder that goes at quit would leave New File empty at the next start.
+        if (name == MCOptions::AppDelegate && !m_templatesKept) {
+            const QVariantMap stored = m_settings->value(name).toMap();
+            if (stored.contains(MCOptions::NewFileSettings))
+                dictionary.insert(MCOptions::NewFileSettings,
+                                  stored.value(MCOptions::NewFileSettings));
+            else
+                dictionary.remove(MCOptions::NewFileSettings);
+        }
+        m_settings->setValue(name, dictionary);
+    }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError) {
         qCWarning(lcMCUserDefaults)

@@ -32,8 +32,10 @@ public:
     ~MCUserDefaults() override;
 
     // Where the default new-file template is copied ("templates" in the support folder).
-    // Without one, loading leaves "NewFileSettings" unfilled.
-    void setTemplatesPath(const QString &path);
+    // Without one, loading leaves "NewFileSettings" unfilled. kept is false for a folder of this
+    // run only (a temporary one): its paths are never saved, and the settings file keeps the
+    // templates it held.
+    void setTemplatesPath(const QString &path, bool kept = true);
     // The desktop's autostart entry: whether it is there, and adding or removing it.
     void setStartAtLogin(Check isEnabled, std::function<void(bool)> setEnabled);
     // The clock of the at-most-once-per-300-seconds rule; the system clock by default.
@@ -63,6 +65,7 @@ private:
     std::function<void(bool)> m_setStartAtLogin;
     std::function<QDateTime()> m_now;
     QString m_templatesPath;
+    bool m_templatesKept = true;
     QDateTime m_lastResignSave;
 };
 

@@ -138,8 +138,18 @@ void MCAppDelegate::sayWhatWasLostAtStart()
         return;
     qCWarning(lcShell).noquote() << "Lost at start:" << lost.join(QLatin1Char(' '));
     Alert alert;
-    alert.messageText = tr("Some saved data could not be read");
-    alert.informativeText = lost.join(QStringLiteral("\n\n"));
+    QStringList text = lost;
+    if (MOApplication::sharedInstance()->supportPathIsKept()) {
+        alert.messageText = tr("Some saved data could not be read");
+    } else {
+        alert.messageText = tr("The data folder cannot be used");
+        // The options live in their own file, which the data folder's fault may spare.
+        text.append(m_settings->isWritable()
+                        ? tr("Window and view options are kept in %1.").arg(m_settings->fileName())
+                        : tr("Window and view options are not kept either: %1 cannot be written.")
+                              .arg(m_settings->fileName()));
+    }
+    alert.informativeText = text.join(QStringLiteral("\n\n"));
     alert.buttons = QStringList{tr("OK")};
     m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
 }

@@ -461,7 +461,8 @@ void MCAppDelegate::accountSizesNotification(const MOPostedNotification &)
 
 void MCAppDelegate::loadUserDefaults()
 {
-    m_userDefaults->setTemplatesPath(MCManager::sharedManager()->templatesPath());
+    m_userDefaults->setTemplatesPath(MCManager::sharedManager()->templatesPath(),
+                                     MOApplication::sharedInstance()->supportPathIsKept());
     m_userDefaults->loadUserDefaults();
     if (m_window)
         applyStoredBars();
