@@ -114,10 +114,10 @@ void SocialControl::addRoutes(Router &router, const std::string &prefix)
 
     // {"email" (a member), "conversation_id" (a group)}: the member taken out of the group;
     // {"email" (a user not in it), "conversation_id"}: the user (back) in the group.
-    router.add("POST", prefix + "/conversations/{remove|add}-member",
+    router.add("POST", prefix + "/conversations/{remove-member|add-member}",
                [this](const httplib::Request &request, httplib::Response &response,
                       const RouteCaptures &captures) {
-                   const bool add = captures[1].str() == "add";
+                   const bool add = captures[1].str() == "add-member";
                    asUser(accounts, [this, add](const UserAccount &user, const QJsonObject &json,
                                                 httplib::Response &response) {
                        const std::optional<qint64> id =

@@ -158,6 +158,8 @@ private slots:
 
 private:
     MCGroupCreationController *openGroupWindow();
+    // A group Bea starts with the user and Cal, once the hub has it; null when it never comes.
+    MCGroup *groupOfBeasWithCal(const QString &name);
 
     KerloLocal m_server;
     Shell m_shell;
@@ -1186,19 +1188,9 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
 
     // A group Bea makes with Cal and the user, open while Cal is taken out: Bea's next message
     // carries the group's people without him, and the header and the People tab follow.
-    QJsonObject started;
-    QCOMPARE(m_bea.post(QStringLiteral("/conversations/start"),
-                        {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}},
-                         {"name", QStringLiteral("Second")}},
-                        &started),
-             200);
-    const qint64 id = started.value(QLatin1String("conversation"))
-                          .toObject()
-                          .value("id")
-                          .toVariant()
-                          .toLongLong();
-    MCGroup *second = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((second = qobject_cast<MCGroup *>(hub->socialEntity(id))), 20000);
+    MCGroup *second = groupOfBeasWithCal(QStringLiteral("Second"));
+    QVERIFY(second);
+    const qint64 id = second->identifier();
     QVERIFY(m_server.clearRequests());
     QTRY_VERIFY((chat = open(second)));
     QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 200), 20000);
@@ -1272,6 +1264,29 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
              0);
 }
 
+MCGroup *TestPeoplePanels::groupOfBeasWithCal(const QString &name)
+{
+    QJsonObject started;
+    if (m_bea.post(
+            QStringLiteral("/conversations/start"),
+            {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}}, {"name", name}},
+            &started) != 200)
+        return nullptr;
+    const qint64 id = started.value(QLatin1String("conversation"))
+                          .toObject()
+                          .value("id")
+                          .toVariant()
+                          .toLongLong();
+    MCGroup *group = nullptr;
+    QTest::qWaitFor(
+        [&group, id] {
+            group = qobject_cast<MCGroup *>(MCManager::sharedManager()->socialEntity(id));
+            return group != nullptr;
+        },
+        20000);
+    return group;
+}
+
 void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
 {
     QTest::addColumn<QString>("refusal");
@@ -1296,19 +1311,9 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
     MCManager *hub = MCManager::sharedManager();
     QVERIFY(m_server.reset());
     // A group of Bea's with the user and Cal, its chat open.
-    QJsonObject started;
-    QCOMPARE(m_bea.post(QStringLiteral("/conversations/start"),
-                        {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}},
-                         {"name", QString(QTest::currentDataTag())}},
-                        &started),
-             200);
-    const qint64 id = started.value(QLatin1String("conversation"))
-                          .toObject()
-                          .value("id")
-                          .toVariant()
-                          .toLongLong();
-    MCGroup *group = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((group = qobject_cast<MCGroup *>(hub->socialEntity(id))), 20000);
+    MCGroup *group = groupOfBeasWithCal(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(group);
+    const qint64 id = group->identifier();
     const QString posts = QStringLiteral("/api/v1/conversations/%1").arg(id);
     const QString people = posts + QStringLiteral("/users");
     const auto peopleRead = [this, &people](int status) {
