@@ -1278,13 +1278,13 @@ MCGroup *TestPeoplePanels::groupOfBeasWithCal(const QString &name)
                           .toVariant()
                           .toLongLong();
     MCGroup *group = nullptr;
-    QTest::qWaitFor(
+    const bool came = QTest::qWaitFor(
         [&group, id] {
             group = qobject_cast<MCGroup *>(MCManager::sharedManager()->socialEntity(id));
             return group != nullptr;
         },
         20000);
-    return group;
+    return came ? group : nullptr;
 }
 
 void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
