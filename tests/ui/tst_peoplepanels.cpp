@@ -1372,11 +1372,12 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
     }
     QTRY_COMPARE(isLocked(chat), locked);
     QCOMPARE(chat->textFieldRemoved()->isVisibleTo(chat), locked);
+    // Locked on opening or on a send, the keyboard is not left on a button.
+    QVERIFY(chat->window()->focusWidget() != chat->buttonPlus());
 
     if (then == "space") {
         QWidget *keyboard = chat->window()->focusWidget();
         QVERIFY(keyboard);
-        QVERIFY(keyboard != chat->buttonPlus());
         QTest::keyClick(keyboard, Qt::Key_Space);
         QVERIFY(!chat->textView()->isEnabled());
         const auto *popover = chat->findChild<MCAddPeoplePopover *>();
