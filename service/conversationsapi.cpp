@@ -94,6 +94,13 @@ StoreError ConversationsApi::removeMember(const UserAccount &member, qint64 conv
                : StoreError{404, QStringLiteral("No such group of that user")};
 }
 
+StoreError ConversationsApi::addMember(const UserAccount &user, qint64 conversationId)
+{
+    return conversations.addMember(conversationId, user.id)
+               ? StoreError{}
+               : StoreError{404, QStringLiteral("No such group without that user")};
+}
+
 StoreError ConversationsApi::mainConversationWith(const UserAccount &user, const QString &email,
                                                   qint64 *id)
 {

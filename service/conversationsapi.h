@@ -41,6 +41,7 @@ public:
     StoreError mainConversationWith(const UserAccount &user, const QString &email, qint64 *id);
     // Takes the user out of the group, as its owner or the service would.
     StoreError removeMember(const UserAccount &member, qint64 conversationId);
+    StoreError addMember(const UserAccount &user, qint64 conversationId);
 
 private:
     using Answer = void (ConversationsApi::*)(const UserAccount &, const httplib::Request &,

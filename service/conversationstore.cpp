@@ -191,6 +191,27 @@ bool ConversationStore::removeMember(qint64 conversationId, qint64 userId)
     return false;
 }
 
+bool ConversationStore::addMember(qint64 conversationId, qint64 userId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (Conversation &conversation : conversations) {
+        if (conversation.id != conversationId || conversation.main ||
+            conversation.hasMember(userId))
+            continue;
+        conversation.userIds.insert(
+            std::upper_bound(conversation.userIds.begin(), conversation.userIds.end(), userId),
+            userId);
+        const auto former =
+            std::find(conversation.formerUserIds.begin(), conversation.formerUserIds.end(), userId);
+        if (former != conversation.formerUserIds.end())
+            conversation.formerUserIds.erase(former);
+        conversation.updatedAt = QDateTime::currentSecsSinceEpoch();
+        save();
+        return true;
+    }
+    return false;
+}
+
 ChatMessage ConversationStore::post(qint64 conversationId, qint64 senderId, const QString &body,
                                     const QString &sentAt)
 {

@@ -34,6 +34,8 @@ public:
     std::optional<Conversation> conversation(qint64 id) const;
     // Takes a member out of a group; false when it is no group or the user no member of it.
     bool removeMember(qint64 conversationId, qint64 userId);
+    // Puts a user (back) into a group; false when it is no group or the user a member already.
+    bool addMember(qint64 conversationId, qint64 userId);
     std::vector<Conversation> conversationsOf(qint64 userId) const;
     // The sender must be a member; the conversation counts as updated.
     ChatMessage post(qint64 conversationId, qint64 senderId, const QString &body,

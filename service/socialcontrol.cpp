@@ -112,19 +112,25 @@ void SocialControl::addRoutes(Router &router, const std::string &prefix)
                                     {QStringLiteral("messages"), listed}});
                }));
 
-    // {"email" (a member), "conversation_id" (a group)}: the member taken out of the group.
-    router.add("POST", prefix + "/conversations/remove-member",
-               asUser(accounts, [this](const UserAccount &member, const QJsonObject &json,
-                                       httplib::Response &response) {
-                   const std::optional<qint64> id =
-                       RequestValues::count(json.value(QLatin1String("conversation_id")));
-                   const StoreError error =
-                       id ? conversations.removeMember(member, *id)
-                          : StoreError{400, QStringLiteral("\"conversation_id\" is required")};
-                   if (error)
-                       return sendError(response, error);
-                   JsonReply::send(response, 200, {});
-               }));
+    // {"email" (a member), "conversation_id" (a group)}: the member taken out of the group;
+    // {"email" (a user not in it), "conversation_id"}: the user (back) in the group.
+    router.add("POST", prefix + "/conversations/{remove-member|add-member}",
+               [this](const httplib::Request &request, httplib::Response &response,
+                      const RouteCaptures &captures) {
+                   const bool add = captures[1].str() == "add-member";
+                   asUser(accounts, [this, add](const UserAccount &user, const QJsonObject &json,
+                                                httplib::Response &response) {
+                       const std::optional<qint64> id =
+                           RequestValues::count(json.value(QLatin1String("conversation_id")));
+                       StoreError error{400, QStringLiteral("\"conversation_id\" is required")};
+                       if (id)
+                           error = add ? conversations.addMember(user, *id)
+                                       : conversations.removeMember(user, *id);
+                       if (error)
+                           return sendError(response, error);
+                       JsonReply::send(response, 200, {});
+                   })(request, response, captures);
+               });
 
     // {"email", "conversation_id" or "recipient", "object" (a path of the sender's)}
     router.add("POST", prefix + "/collaborations",

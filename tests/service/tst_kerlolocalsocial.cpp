@@ -506,6 +506,25 @@ void TestKerloLocalSocial::conversations()
         post(ann, "/conversations/" + groupId.toLatin1(), {{"content", "x"}, {"sent_at", sentAt}})
             .status,
         200);
+    // Added back, the member reads the group's people and posts there again; a member is not
+    // added twice, nor anyone to a main conversation.
+    QCOMPARE(get(bob, "/conversations/" + groupId.toLatin1() + "/users").status, 404);
+    QCOMPARE(server.control("POST", "/conversations/add-member",
+                            {{"email", bob.email}, {"conversation_id", group}}),
+             200);
+    QVERIFY(
+        values(get(bob, "/conversations/" + groupId.toLatin1() + "/users").json["users"], "email")
+            .contains(bob.email));
+    QCOMPARE(
+        post(bob, "/conversations/" + groupId.toLatin1(), {{"content", "y"}, {"sent_at", sentAt}})
+            .status,
+        200);
+    QCOMPARE(server.control("POST", "/conversations/add-member",
+                            {{"email", bob.email}, {"conversation_id", group}}),
+             404);
+    QCOMPARE(server.control("POST", "/conversations/add-member",
+                            {{"email", cat.email}, {"conversation_id", main}}),
+             404);
 }
 
 void TestKerloLocalSocial::actingAsAnotherUser()

@@ -49,6 +49,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyleOptionToolButton>
@@ -804,24 +805,34 @@ void TestInfoWindows::getInfoCountsTheItemsShown_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("difference");
+    // Get Info on the folder from its parent: after the change, or before it, its window left
+    // open while the change is made and the user browses elsewhere.
+    QTest::addColumn<bool>("openBefore");
 
-    QTest::newRow("a file dropped in") << "drop" << 1;
-    QTest::newRow("a folder made in it") << "new folder" << 1;
-    QTest::newRow("an item deleted") << "delete" << -1;
-    QTest::newRow("an item moved out") << "move out" << -1;
-    QTest::newRow("an item renamed") << "rename" << 0;
+    QTest::newRow("a file dropped in") << "drop" << 1 << false;
+    QTest::newRow("a folder made in it") << "new folder" << 1 << false;
+    QTest::newRow("an item deleted") << "delete" << -1 << false;
+    QTest::newRow("an item moved out") << "move out" << -1 << false;
+    QTest::newRow("an item renamed") << "rename" << 0 << false;
+    QTest::newRow("open before: a file dropped in") << "drop" << 1 << true;
+    QTest::newRow("open before: an item deleted") << "delete" << -1 << true;
+    QTest::newRow("open before: another device adds") << "device add" << 1 << true;
+    QTest::newRow("open before: another device deletes") << "device delete" << -1 << true;
+    QTest::newRow("open before: another device moves out") << "device move out" << -1 << true;
 }
 
 void TestInfoWindows::getInfoCountsTheItemsShown()
 {
-    // A change made in the folder's own view, then Get Info on the folder from its parent:
-    // the count is of the items the folder shows.
+    // A change made in the folder's own view or by another device, and Get Info on the folder
+    // from its parent: the count is of the items the folder shows.
     QFETCH(QString, change);
     QFETCH(int, difference);
-    const QString subject = QStringLiteral("Counted %1.txt").arg(change);
+    QFETCH(bool, openBefore);
+    const QString subject =
+        QStringLiteral("Counted %1%2.txt").arg(change, openBefore ? " open" : "");
     const QString path = QStringLiteral("/Documents/") + subject;
     const QByteArray bytes = subject.toUtf8();
-    const bool seeded = change != "drop" && change != "new folder";
+    const bool seeded = change != "drop" && change != "new folder" && change != "device add";
     if (seeded)
         QVERIFY(!m_server.seedFile(Email, path, bytes).isEmpty());
     // What the service lists in the folder, and so the view once it has caught up.
@@ -832,8 +843,50 @@ void TestInfoWindows::getInfoCountsTheItemsShown()
             .toArray()
             .size();
     };
-    QVERIFY(enter(QStringLiteral("/Documents"), seeded ? subject : QStringLiteral("Welcome.txt")));
     const int before = listed();
+    const auto getInfoOnDocuments = [this] {
+        QVERIFY(enter(QStringLiteral("/"), QStringLiteral("Documents")));
+        iconView()->setFocus();
+        select(QStringLiteral("Documents"));
+        press(Qt::Key_I, Qt::ControlModifier);
+        QTRY_COMPARE(infoWindows().size(), 1);
+        QCOMPARE(infoWindows().first()->identifier(), QStringLiteral("/Documents"));
+    };
+    QPointer<MCGetInfoWindowController> info;
+    if (openBefore) {
+        getInfoOnDocuments();
+        if (QTest::currentTestFailed())
+            return;
+        info = infoWindows().first();
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(info, "textGeneralSize"),
+                                  MCString::stringWithItemsCount(before), 30000);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+    if (change.startsWith("device")) {
+        // The user looks at another folder meanwhile.
+        QVERIFY(enter(QStringLiteral("/Photos"), QStringLiteral("Sunset.jpg")));
+        if (change == "device add")
+            QVERIFY(!m_server.seedFile(Email, path, bytes).isEmpty());
+        else if (change == "device delete")
+            QVERIFY(!m_server.deleteObject(Email, path).isEmpty());
+        else
+            QVERIFY(!m_server.moveObject(Email, path, QLatin1Char('/') + subject).isEmpty());
+        QCOMPARE(listed(), before + difference);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(info, "textGeneralSize"),
+                                  MCString::stringWithItemsCount(before + difference), 30000);
+        // Asked again in the folder, the window comes back as it is.
+        QVERIFY(enter(QStringLiteral("/Documents"), QStringLiteral("Welcome.txt")));
+        QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), before + difference, 30000);
+        iconView()->setFocus();
+        iconView()->clearSelection();
+        press(Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(infoWindows(), QList<MCGetInfoWindowController *>{info});
+        QCOMPARE(labelText(info, "textGeneralSize"),
+                 MCString::stringWithItemsCount(before + difference));
+        return;
+    }
+    QVERIFY(enter(QStringLiteral("/Documents"), seeded ? subject : QStringLiteral("Welcome.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), before, 30000);
     const auto shownNode = [this](const QString &name) {
         const int row = icons()->shownNames().indexOf(name);
@@ -893,12 +946,18 @@ void TestInfoWindows::getInfoCountsTheItemsShown()
     QCOMPARE(listed(), shown);
     QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), shown, 30000);
 
-    QVERIFY(enter(QStringLiteral("/"), QStringLiteral("Documents")));
-    iconView()->setFocus();
-    select(QStringLiteral("Documents"));
-    press(Qt::Key_I, Qt::ControlModifier);
-    QTRY_COMPARE(infoWindows().size(), 1);
-    QCOMPARE(infoWindows().first()->identifier(), QStringLiteral("/Documents"));
+    if (openBefore) {
+        // The window left open follows, though it was opened on the folder as its parent
+        // shows it, and the folder's own view has come and gone since.
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(info, "textGeneralSize"),
+                                  MCString::stringWithItemsCount(shown), 30000);
+        QVERIFY(enter(QStringLiteral("/Photos"), QStringLiteral("Sunset.jpg")));
+        QCOMPARE(labelText(info, "textGeneralSize"), MCString::stringWithItemsCount(shown));
+    }
+    getInfoOnDocuments();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!openBefore || infoWindows().first() == info);
     QCOMPARE(labelText(infoWindows().first(), "textGeneralSize"),
              MCString::stringWithItemsCount(shown));
 }

@@ -5,15 +5,18 @@
 // the service stays plain text, and a very long one is cut to its label and never widens the
 // window; popovers open whole on the screen by their buttons; dates of today and yesterday
 // are said by name; a group's people follow the service when it is opened again, and a user
-// taken out of a group is told so in its chat, whose field then takes no text.
+// taken out of a group is told so in its chat, whose field then takes no text until the user is
+// added back.
 #include "cellgrab.h"
 #include "hostilenames.h"
 #include "kerlolocal.h"
 #include "mcaddpeoplecontroller.h"
 #include "mcaddpeoplefilter.h"
 #include "mcaddpeoplemodel.h"
+#include "mcaddpeoplepopover.h"
 #include "mcappdelegate.h"
 #include "mcbrowsableviewcontroller.h"
+#include "mcbuttonchatplus.h"
 #include "mcchatcollaborationentry.h"
 #include "mcchatfilerowview.h"
 #include "mcchatfilescontroller.h"
@@ -148,11 +151,15 @@ private slots:
     void popoversOpenWholeOnTheScreenByTheirButtons();
     void groupWindowMakesOneGroupClosesAndCancelsWithEscape();
     void groupPeopleTakenOutShowInTheChat();
+    void groupChatLockFollowsThePeopleRead_data();
+    void groupChatLockFollowsThePeopleRead();
     void groupNotMadeIsSaidForWhatHappened_data();
     void groupNotMadeIsSaidForWhatHappened();
 
 private:
     MCGroupCreationController *openGroupWindow();
+    // A group Bea starts with the user and Cal, once the hub has it; null when it never comes.
+    MCGroup *groupOfBeasWithCal(const QString &name);
 
     KerloLocal m_server;
     Shell m_shell;
@@ -1181,19 +1188,9 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
 
     // A group Bea makes with Cal and the user, open while Cal is taken out: Bea's next message
     // carries the group's people without him, and the header and the People tab follow.
-    QJsonObject started;
-    QCOMPARE(m_bea.post(QStringLiteral("/conversations/start"),
-                        {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}},
-                         {"name", QStringLiteral("Second")}},
-                        &started),
-             200);
-    const qint64 id = started.value(QLatin1String("conversation"))
-                          .toObject()
-                          .value("id")
-                          .toVariant()
-                          .toLongLong();
-    MCGroup *second = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((second = qobject_cast<MCGroup *>(hub->socialEntity(id))), 20000);
+    MCGroup *second = groupOfBeasWithCal(QStringLiteral("Second"));
+    QVERIFY(second);
+    const qint64 id = second->identifier();
     QVERIFY(m_server.clearRequests());
     QTRY_VERIFY((chat = open(second)));
     QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 200), 20000);
@@ -1208,8 +1205,8 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
     QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
 
     // The user is taken out of the open group, whose people cannot be read just now: a
-    // message is not sent, and its row says why; the refusal alone tells the chat, which says
-    // so once and takes no more text.
+    // message is not sent, and its row says why; the refusal alone is no proof, so the chat
+    // still takes text.
     QCOMPARE(takeOut(second, QString::fromLatin1(DemoEmail)), 200);
     QVERIFY(m_server.clearRequests());
     const QString secondPeople = QStringLiteral("/api/v1/conversations/%1/users").arg(id);
@@ -1232,23 +1229,22 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
              QStringLiteral("You are no longer a member of this conversation"));
     QVERIFY(row->reasonAction()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 503), 20000);
-    QTRY_COMPARE(timesSaid(chat), 1);
-    QVERIFY(!field->isEnabled());
-    QTest::keyClicks(field, QStringLiteral("more"));
-    QVERIFY(field->toPlainText().isEmpty());
-    // The user has left its people, Bea stays in the tab.
-    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
-    QCOMPARE(people->rowCount(), 1);
-    QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
-    // Opened again, its people are refused to the user: that says nothing more.
+    QCOMPARE(timesSaid(chat), 0);
+    QVERIFY(field->isEnabled());
+    // Opened again, its people are refused to the user: the chat says so once and takes no
+    // more text; the user has left its people, Bea stays in the tab.
     QVERIFY(m_server.reset());
     hub->setNotBrowsablePath(QStringLiteral(""));
     QTRY_VERIFY(!chat->isVisible());
     QTRY_VERIFY(open(second));
     QTRY_VERIFY_WITH_TIMEOUT(peopleRead(second, 404), 20000);
-    QCOMPARE(timesSaid(chat), 1);
-    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
+    QTRY_COMPARE(timesSaid(chat), 1);
     QVERIFY(!field->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("more"));
+    QVERIFY(field->toPlainText().isEmpty());
+    QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("1 person"));
+    QCOMPARE(people->rowCount(), 1);
+    QCOMPARE(people->index(0, 0).data(MCPeopleModel::EmailRole).toString(), BeaEmail);
 
     // The user is taken out of the first group while another page is shown: opened again, it
     // reads its people, is refused them, and says so once; its field takes no text.
@@ -1266,6 +1262,149 @@ void TestPeoplePanels::groupPeopleTakenOutShowInTheChat()
     QCOMPARE(m_server.requestsTo(QStringLiteral("/api/v1/conversations/%1").arg(team->identifier()))
                  .size(),
              0);
+}
+
+MCGroup *TestPeoplePanels::groupOfBeasWithCal(const QString &name)
+{
+    QJsonObject started;
+    if (m_bea.post(
+            QStringLiteral("/conversations/start"),
+            {{"users", QJsonArray{QString::fromLatin1(DemoEmail), CalEmail}}, {"name", name}},
+            &started) != 200)
+        return nullptr;
+    const qint64 id = started.value(QLatin1String("conversation"))
+                          .toObject()
+                          .value("id")
+                          .toVariant()
+                          .toLongLong();
+    MCGroup *group = nullptr;
+    const bool came = QTest::qWaitFor(
+        [&group, id] {
+            group = qobject_cast<MCGroup *>(MCManager::sharedManager()->socialEntity(id));
+            return group != nullptr;
+        },
+        20000);
+    return came ? group : nullptr;
+}
+
+void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("then");
+    // Taken out, the group opened again is refused its people; added back, opened again, it
+    // lists the user and the chat takes messages again, without a restart.
+    QTest::newRow("taken out, then added back") << "taken out" << true << "added back";
+    // A send refused for another reason, while the people read lists the user.
+    QTest::newRow("403 on a send, people listed") << "403" << false << "";
+    // A send refused as from a former member, and the people read refused as well.
+    QTest::newRow("403 on a send, removal confirmed") << "taken out, send" << true << "";
+    // The field disabled under the keyboard leaves no button to press in its place.
+    QTest::newRow("space typed in a locked chat") << "taken out, send" << true << "space";
+}
+
+void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
+{
+    QFETCH(QString, refusal);
+    QFETCH(bool, locked);
+    QFETCH(QString, then);
+    MCManager *hub = MCManager::sharedManager();
+    QVERIFY(m_server.reset());
+    // A group of Bea's with the user and Cal, its chat open.
+    MCGroup *group = groupOfBeasWithCal(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(group);
+    const qint64 id = group->identifier();
+    const QString posts = QStringLiteral("/api/v1/conversations/%1").arg(id);
+    const QString people = posts + QStringLiteral("/users");
+    const auto peopleRead = [this, &people](int status) {
+        const QJsonArray reads = m_server.requestsTo(people);
+        return std::any_of(reads.begin(), reads.end(), [status](const QJsonValue &read) {
+            return read.toObject().value(QLatin1String("status")).toInt() == status;
+        });
+    };
+    const auto member = [this, id](const char *action) {
+        return m_server.control(
+            "POST", QStringLiteral("/conversations/%1-member").arg(QLatin1String(action)),
+            {{"email", QString::fromLatin1(DemoEmail)}, {"conversation_id", id}});
+    };
+    const auto open = [hub, group]() -> MCChatViewController * {
+        hub->setNotBrowsablePath(group->title());
+        MCChatViewController *chat = group->chatController();
+        return chat && chat->isVisible() ? chat : nullptr;
+    };
+    const auto reopen = [this, hub, group, &open, &peopleRead](int status) {
+        hub->setNotBrowsablePath(QStringLiteral(""));
+        QTRY_VERIFY(!group->chatController()->isVisible());
+        QVERIFY(m_server.clearRequests());
+        QTRY_VERIFY(open());
+        QTRY_VERIFY_WITH_TIMEOUT(peopleRead(status), 20000);
+    };
+    const auto send = [](MCChatViewController *chat, const QString &text) {
+        QTest::keyClicks(chat->textView(), text);
+        QTest::keyClick(chat->textView(), Qt::Key_Return);
+    };
+    // The chat's lock as the user sees it: the line over the field and the field disabled.
+    const auto isLocked = [](MCChatViewController *chat) {
+        return chat->textFieldRemoved()->isVisibleTo(chat) && !chat->textView()->isEnabled();
+    };
+    MCChatViewController *chat = nullptr;
+    QTRY_VERIFY((chat = open()));
+    chat->window()->activateWindow();
+    chat->setFirstResponder();
+    QTRY_VERIFY_WITH_TIMEOUT(peopleRead(200), 20000);
+    QVERIFY(chat->textView()->isEnabled());
+    QVERIFY(chat->window()->focusWidget() == chat->textView());
+
+    if (refusal == "taken out") {
+        QCOMPARE(member("remove"), 200);
+        reopen(404);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        if (refusal == "403")
+            QVERIFY(m_server.forceStatus(posts, 403, R"({"errors":["Not now"]})", 1, "POST"));
+        else
+            QCOMPARE(member("remove"), 200);
+        QVERIFY(m_server.clearRequests());
+        send(chat, QStringLiteral("refused"));
+        // The refusal has the group's people read again; that read decides.
+        QTRY_VERIFY_WITH_TIMEOUT(peopleRead(locked ? 404 : 200), 20000);
+    }
+    QTRY_COMPARE(isLocked(chat), locked);
+    QCOMPARE(chat->textFieldRemoved()->isVisibleTo(chat), locked);
+    // Locked on opening or on a send, the keyboard is not left on a button.
+    QVERIFY(chat->window()->focusWidget() != chat->buttonPlus());
+
+    if (then == "space") {
+        QWidget *keyboard = chat->window()->focusWidget();
+        QVERIFY(keyboard);
+        QTest::keyClick(keyboard, Qt::Key_Space);
+        QVERIFY(!chat->textView()->isEnabled());
+        const auto *popover = chat->findChild<MCAddPeoplePopover *>();
+        QVERIFY(!popover || !popover->isVisible());
+    } else if (then == "added back") {
+        QCOMPARE(member("add"), 200);
+        reopen(200);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(!isLocked(chat));
+        QVERIFY(!chat->textFieldRemoved()->isVisibleTo(chat));
+        QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
+    }
+    if (isLocked(chat))
+        return;
+    // A chat not locked takes a message, which the service stores.
+    QVERIFY(m_server.clearRequests());
+    chat->setFirstResponder();
+    send(chat, QStringLiteral("still here"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QJsonArray sent = m_server.requestsTo(posts);
+            return std::any_of(sent.begin(), sent.end(), [](const QJsonValue &request) {
+                return request.toObject().value(QLatin1String("status")).toInt() == 200;
+            });
+        }(),
+        20000);
 }
 
 void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened_data()

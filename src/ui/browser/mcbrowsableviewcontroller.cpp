@@ -96,12 +96,7 @@ MCBrowsableViewController::MCBrowsableViewController(MOObjectsManager *objectsMa
         return;
     // Listings come through the helper; everything else that edits the tree comes from here.
     MONotificationCenter *center = objectsManager->notificationCenter();
-    for (const QString &name :
-         {MOObjectsAddedUpdateNotification, MOObjectsDeletedUpdateNotification,
-          MOObjectsModifiedUpdateNotification, MOObjectUncachedNotification,
-          MOObjectTransferWillStartNotification, MOObjectTransferDidProgressNotification,
-          MOObjectTransferDidFinishNotification, MOObjectTransferDidAbortNotification,
-          MOObjectTransferDidCancelNotification})
+    for (const QString &name : MCNodeTreeUpdater::updateNotifications())
         center->addObserver(this, &MCBrowsableViewController::objectsNotification, name);
 }
 

@@ -109,6 +109,15 @@ void MCNodeTreeUpdater::applyNotification(const MOPostedNotification &notificati
     }
 }
 
+QStringList MCNodeTreeUpdater::updateNotifications()
+{
+    return {MOObjectsAddedUpdateNotification,      MOObjectsDeletedUpdateNotification,
+            MOObjectsModifiedUpdateNotification,   MOObjectUncachedNotification,
+            MOObjectTransferWillStartNotification, MOObjectTransferDidProgressNotification,
+            MOObjectTransferDidFinishNotification, MOObjectTransferDidAbortNotification,
+            MOObjectTransferDidCancelNotification};
+}
+
 void MCNodeTreeUpdater::applyNotifications(const QVector<MOPostedNotification> &notifications)
 {
     for (int first = 0; first < notifications.size();) {

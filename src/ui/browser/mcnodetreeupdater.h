@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 #include <QVector>
 
 struct MOPostedNotification;
@@ -46,6 +47,9 @@ public:
     // Applies a notification of the objects facade (listings, live updates, transfers);
     // others are ignored.
     void applyNotification(const MOPostedNotification &notification);
+    // The names of the notifications besides listings that edit a tree: live updates, a copy
+    // uncached, and transfers.
+    static QStringList updateNotifications();
     // Applies notifications in order, as applyNotification() one by one would; consecutive
     // live updates of one kind are applied together, so that a large folder is edited once
     // for the run rather than once for each.

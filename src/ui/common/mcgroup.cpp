@@ -20,17 +20,19 @@ void MCGroup::setChatRoom(const MOConversation &room)
     emit chatRoomChanged();
 }
 
-void MCGroup::setUserRemoved()
+void MCGroup::setUserRemoved(bool removed)
 {
-    MOConversation room = m_chatRoom;
-    const int before = room.participants().size();
-    room.removeParticipantWithEmail(myEmail());
-    if (room.participants().size() != before)
-        setChatRoom(room);
-    if (m_userRemoved)
+    if (removed) {
+        MOConversation room = m_chatRoom;
+        const int before = room.participants().size();
+        room.removeParticipantWithEmail(myEmail());
+        if (room.participants().size() != before)
+            setChatRoom(room);
+    }
+    if (m_userRemoved == removed)
         return;
-    m_userRemoved = true;
-    emit userRemoved();
+    m_userRemoved = removed;
+    emit userRemovedChanged();
 }
 
 QString MCGroup::title() const

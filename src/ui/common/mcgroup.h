@@ -27,14 +27,16 @@ public:
     // The names of the other members known as people, separated by ", " or by line breaks.
     QString usersNamesOneLine() const { return usersNames(QStringLiteral(", ")); }
     QString usersNamesMultiLine() const { return usersNames(QStringLiteral("\n")); }
-    // The service no longer counts the user among the group's people: it refused to list
-    // them, or refused a message as from a former member. Nothing can be sent here any more.
+    // The service no longer counts the user among the group's people: a read of them was
+    // refused, or listed them without the user. Nothing can be sent here until a read lists
+    // the user again (added back).
     bool isUserRemoved() const { return m_userRemoved; }
-    // Takes the user out of the group's people; userRemoved() is emitted the first time only.
-    void setUserRemoved();
+    // Taken out, the user also leaves the group's people. userRemovedChanged() is emitted
+    // when the mark changes.
+    void setUserRemoved(bool removed);
 
 signals:
-    void userRemoved();
+    void userRemovedChanged();
 
 private:
     QString usersNames(const QString &separator) const;

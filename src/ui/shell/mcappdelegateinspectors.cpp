@@ -85,7 +85,8 @@ void MCAppDelegate::showGetInfo(const MCNodeList &nodes)
     if (const MCNodePtr listed = view ? view->currentNode() : MCNodePtr();
         listed && folder && listed->filePath() == folder->filePath())
         folder = listed;
-    MCGetInfoWindowController::showGetInfo(nodes, folder, m_previewGenerator, m_window);
+    MCGetInfoWindowController::showGetInfo(nodes, folder, m_previewGenerator,
+                                           MOObjectsManager::sharedInstance(), m_window);
 }
 
 void MCAppDelegate::togglePreviewPanel()

@@ -399,7 +399,12 @@ void MCSocialBook::followGroupPeople(MCSocialEntity *entity, const MOConversatio
 void MCSocialBook::conversationsManagerDidReceiveUsersForConversation(
     MOConversationsManager *, const QList<MOUserAccount> &users, const MOConversation &conversation)
 {
-    followGroupPeople(insertOrFetchEntityForConversation(conversation), conversation);
+    MCSocialEntity *entity = insertOrFetchEntityForConversation(conversation);
+    followGroupPeople(entity, conversation);
+    // The group's people as the service has them now: the user among them was added back, the
+    // user left out was taken out.
+    if (auto *group = qobject_cast<MCGroup *>(entity); group && !users.isEmpty())
+        group->setUserRemoved(std::none_of(users.begin(), users.end(), isSignedInAccount));
     if (conversation.isGroup() || conversation.identifier() < 1)
         return;
     for (const MOUserAccount &user : users) {
@@ -417,7 +422,7 @@ void MCSocialBook::conversationsManagerDidFailListingUsersForConversation(MOConv
     // A group that is not the user's any more: the user is no longer among its people.
     auto *group = qobject_cast<MCGroup *>(m_socialEntities.value(conversationId));
     if (group && (error.code() == 403 || error.code() == 404))
-        group->setUserRemoved();
+        group->setUserRemoved(true);
 }
 
 void MCSocialBook::conversationsManagerDidFailSendingMessageForConversation(
@@ -427,12 +432,11 @@ void MCSocialBook::conversationsManagerDidFailSendingMessageForConversation(
     if (!entity)
         return;
     entity->didFailSendingMessage(message, MCSocialFailure::reason(error));
-    auto *group = qobject_cast<MCGroup *>(entity);
-    // The service refuses a former member's messages.
-    if (group && error.code() == 403)
-        group->setUserRemoved();
-    // A group that refuses a message may have changed its people: they are read again.
-    if (group && error.code() >= 400 && error.code() < 500 && m_conversationsManager)
+    // A group that refuses a message may have changed its people: they are read again, and
+    // only that read tells whether the user is still among them (a refusal may have another
+    // cause).
+    if (qobject_cast<MCGroup *>(entity) && error.code() >= 400 && error.code() < 500 &&
+        m_conversationsManager)
         m_conversationsManager->listUsersForConversationWithIdentifier(conversationId);
 }
 

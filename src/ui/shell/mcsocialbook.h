@@ -91,6 +91,8 @@ public:
     void conversationsManagerDidReceiveMessagesForConversation(
         MOConversationsManager *, const QList<MOMessage> &messages,
         const MOConversation &conversation) override;
+    // A group's people also say whether the user is among them: one added back may write in
+    // the group again.
     void
     conversationsManagerDidReceiveUsersForConversation(MOConversationsManager *,
                                                        const QList<MOUserAccount> &users,
@@ -122,7 +124,8 @@ public:
     void conversationsManagerDidFailListingUsersForConversation(MOConversationsManager *,
                                                                 qint64 conversationId,
                                                                 const MOError &error) override;
-    // The message's row says why; a group that refused it (403) is no longer the user's.
+    // The message's row says why; a group that refused it reads its people again, which tell
+    // whether the user is still among them.
     void conversationsManagerDidFailSendingMessageForConversation(MOConversationsManager *,
                                                                   const MOMessage &message,
                                                                   qint64 conversationId,

@@ -9,6 +9,10 @@
 #include "mcpreviewgenerator.h"
 #include "mcremotepath.h"
 #include "mcstring.h"
+#include "moconstants.h"
+#include "monotificationcenter.h"
+#include "moobjectsmanager.h"
+#include "moobjectsnotification.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,11 +51,39 @@ QString dateText(const QDateTime &date)
     return MCDateText::text(date, MCDateText::Medium, MCDateText::Short);
 }
 
+// A copy of folder whose items are copies too, without theirs, and without placeholders (an
+// upload's comes back with its next progress): what the window edits is its own, never a
+// view's nodes.
+MCNodePtr ownCopy(const MCNodePtr &folder)
+{
+    const MCNodePtr own = folder->copy();
+    own->setHideHiddenFiles(folder->hideHiddenFiles());
+    if (folder->childrenDirty() || !folder->hasChildren())
+        return own;
+    MCNodeList items;
+    items.reserve(folder->children().size());
+    for (const MCNodePtr &child : folder->children()) {
+        if (child->isPlaceholder())
+            continue;
+        const MCNodePtr item = child->copy();
+        if (item->hasChildren()) {
+            item->setChildren({});
+            item->setChildrenDirty(true);
+            item->setChildrenCount(child->childrenCount());
+        }
+        items.append(item);
+    }
+    own->setChildren(items);
+    return own;
+}
+
 } // namespace
 
-MCGetInfoWindowController::MCGetInfoWindowController(MCPreviewGenerator *previews, QWidget *parent)
+MCGetInfoWindowController::MCGetInfoWindowController(MCPreviewGenerator *previews,
+                                                     MOObjectsManager *objects, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_previews(previews)
+    , m_objects(objects)
 {
     setObjectName(QStringLiteral("getInfoWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -156,7 +188,7 @@ MCGetInfoWindowController::MCGetInfoWindowController(MCPreviewGenerator *preview
 
 MCGetInfoWindowController::~MCGetInfoWindowController()
 {
-    if (const MCNodePtr folder = m_folder.toStrongRef())
+    if (const MCNodePtr folder = m_folderTree.rootNode())
         folder->removeObserver(this);
     if (m_previews)
         m_previews->removeDelegate(this);
@@ -164,7 +196,8 @@ MCGetInfoWindowController::~MCGetInfoWindowController()
 
 QList<MCGetInfoWindowController *>
 MCGetInfoWindowController::showGetInfo(const MCNodeList &nodes, const MCNodePtr &fallback,
-                                       MCPreviewGenerator *previews, const QWidget *over)
+                                       MCPreviewGenerator *previews, MOObjectsManager *objects,
+                                       const QWidget *over)
 {
     const MCNodeList items = nodes.isEmpty() && fallback ? MCNodeList{fallback} : nodes;
     QList<MCGetInfoWindowController *> windows;
@@ -173,7 +206,7 @@ MCGetInfoWindowController::showGetInfo(const MCNodeList &nodes, const MCNodePtr 
             continue;
         MCGetInfoWindowController *window = windowForPath(node->filePath());
         if (!window) {
-            window = new MCGetInfoWindowController(previews);
+            window = new MCGetInfoWindowController(previews, objects);
             window->setCurrentNode(node);
             if (over)
                 placeOver(window, over);
@@ -343,12 +376,7 @@ void MCGetInfoWindowController::setGeneral(const MCNodePtr &node)
     m_textGeneralWhere->setText(parent == QLatin1String("/") || parent.isEmpty() ? homeName()
                                                                                  : parent);
     if (node->isDir()) {
-        m_textGeneralSize->setText(MCString::stringWithItemsCount(long(node->childrenCount())));
-        // Items listed, added or removed later change the count the window shows.
-        if (const MCNodePtr followed = m_folder.toStrongRef())
-            followed->removeObserver(this);
-        m_folder = node;
-        node->addObserver(this);
+        followFolder(node);
     } else {
         const QString number = QLocale().toString(node->fileSize());
         m_textGeneralSize->setText(node->fileSize() == 1 ? tr("%1 byte").arg(number)
@@ -359,10 +387,44 @@ void MCGetInfoWindowController::setGeneral(const MCNodePtr &node)
     m_textGeneralAdded->clear();
 }
 
+void MCGetInfoWindowController::followFolder(const MCNodePtr &node)
+{
+    if (const MCNodePtr followed = m_folderTree.rootNode())
+        followed->removeObserver(this);
+    const MCNodePtr folder = ownCopy(node);
+    m_folderTree = MCNodeTreeUpdater(folder);
+    // Items listed, added or removed later change the count the window shows.
+    folder->addObserver(this);
+    showItemsCount();
+    if (!m_objects)
+        return;
+    MONotificationCenter *center = m_objects->notificationCenter();
+    center->removeObserver(this);
+    QStringList names = MCNodeTreeUpdater::updateNotifications();
+    names.append(MOObjectsListDidFetchNotification);
+    for (const QString &name : qAsConst(names))
+        center->addObserver(this, &MCGetInfoWindowController::objectsNotification, name);
+    // Not listed where it was shown (a folder seen from its parent): listed for the window.
+    if (folder->childrenDirty())
+        m_objects->listObjectsAtPath(folder->filePath(), false, QVariant());
+}
+
+void MCGetInfoWindowController::objectsNotification(const MOPostedNotification &notification)
+{
+    m_folderTree.applyNotification(notification);
+    showItemsCount();
+}
+
+void MCGetInfoWindowController::showItemsCount()
+{
+    if (const MCNodePtr folder = m_folderTree.rootNode())
+        m_textGeneralSize->setText(MCString::stringWithItemsCount(long(folder->childrenCount())));
+}
+
 void MCGetInfoWindowController::nodeChanged(MCAbstractObjectNode *node)
 {
-    if (node == m_folder.toStrongRef().data())
-        m_textGeneralSize->setText(MCString::stringWithItemsCount(long(node->childrenCount())));
+    if (node == m_folderTree.rootNode().data())
+        showItemsCount();
 }
 
 void MCGetInfoWindowController::setPreviewImage(const QPixmap &image)

@@ -3,6 +3,7 @@
 
 #include "mcabstractobjectnode.h"
 #include "mcnodeobserver.h"
+#include "mcnodetreeupdater.h"
 #include "mcpreviewgeneratordelegate.h"
 
 #include <QPointer>
@@ -10,6 +11,8 @@
 
 class MCElidedLabel;
 class MCPreviewGenerator;
+class MOObjectsManager;
+struct MOPostedNotification;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -21,7 +24,10 @@ class QVBoxLayout;
 // One window per remote path: its identifier() is the path, and showGetInfo() raises the open
 // window of a path rather than opening a second. The window shows the object as it was when
 // it opened, except the thumbnail, which is replaced when a better one arrives, and a folder's
-// item count, which follows its node. It deletes itself when closed. Main thread only.
+// item count, which follows the folder as the folder's own view would: the window keeps a tree
+// of the folder's items of its own, listed and kept in step with the objects facade's
+// notifications, wherever the user browses meanwhile. It deletes itself when closed. Main
+// thread only.
 class MCGetInfoWindowController
     : public QWidget
     , public MCPreviewGeneratorDelegate
@@ -29,17 +35,19 @@ class MCGetInfoWindowController
 {
     Q_OBJECT
 public:
-    // previews (not owned, may be null) gives the thumbnail and tells of better ones.
-    explicit MCGetInfoWindowController(MCPreviewGenerator *previews, QWidget *parent = nullptr);
+    // previews (not owned, may be null) gives the thumbnail and tells of better ones; objects
+    // (not owned, may be null) lists a folder and tells of its changes.
+    explicit MCGetInfoWindowController(MCPreviewGenerator *previews,
+                                       MOObjectsManager *objects = nullptr,
+                                       QWidget *parent = nullptr);
     ~MCGetInfoWindowController() override;
 
     // A window for each node (nodes empty: for fallback, the folder shown), made or, when
     // one for that path is open, raised. A new window opens over the window of over, a step
     // from the ones open already. Returns the windows in the order of the nodes.
-    static QList<MCGetInfoWindowController *> showGetInfo(const MCNodeList &nodes,
-                                                          const MCNodePtr &fallback,
-                                                          MCPreviewGenerator *previews,
-                                                          const QWidget *over = nullptr);
+    static QList<MCGetInfoWindowController *>
+    showGetInfo(const MCNodeList &nodes, const MCNodePtr &fallback, MCPreviewGenerator *previews,
+                MOObjectsManager *objects, const QWidget *over = nullptr);
     // The open window of path; null when there is none.
     static MCGetInfoWindowController *windowForPath(const QString &path);
 
@@ -67,6 +75,10 @@ private:
     void addSection(Section section, const QString &title, QWidget *content, bool open);
     void setWindowTitleWithIcon(const QString &path, const QIcon &icon);
     void setGeneral(const MCNodePtr &node);
+    // Follows the folder node shows: a tree of its own, listed when node is not.
+    void followFolder(const MCNodePtr &node);
+    void objectsNotification(const MOPostedNotification &notification);
+    void showItemsCount();
     void nodeChanged(MCAbstractObjectNode *node) override;
     void setPreviewImage(const QPixmap &image);
     // Shows the preview image as large as the section's width allows, never above its size.
@@ -75,6 +87,7 @@ private:
     void disclosureAction(QToolButton *sender);
 
     QPointer<MCPreviewGenerator> m_previews;
+    QPointer<MOObjectsManager> m_objects;
     QLabel *m_imageNode;
     MCElidedLabel *m_textFieldFilename;
     QLabel *m_textFieldModified;
@@ -93,8 +106,8 @@ private:
     QList<QWidget *> m_viewsArray;
     int m_currentWindowMaxHeight = 0;
     QString m_infoForFile;
-    // The folder whose count the window follows; observed while it lives.
-    QWeakPointer<MCAbstractObjectNode> m_folder;
+    // The folder whose count the window follows, the root of the window's own tree; observed.
+    MCNodeTreeUpdater m_folderTree;
     bool m_showsThumbnail = false;
 };
 

@@ -162,7 +162,7 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     if (auto *contact = qobject_cast<MCContact *>(entity))
         connect(contact, &MCContact::userAccountChanged, this, &MCChatViewController::updateHeader);
     if (auto *group = qobject_cast<MCGroup *>(entity))
-        connect(group, &MCGroup::userRemoved, this, &MCChatViewController::updateHeader);
+        connect(group, &MCGroup::userRemovedChanged, this, &MCChatViewController::updateHeader);
     updateHeader();
 }
 
@@ -195,8 +195,14 @@ void MCChatViewController::updateHeader()
     auto *group = qobject_cast<MCGroup *>(m_entity.data());
     const bool removed = group && group->isUserRemoved();
     m_removed->setVisible(removed);
+    // Also in a window not active now: it gets the keyboard back later.
+    const bool typing = window()->focusWidget() == m_textView;
     m_textView->setEnabled(m_entity->identifier() > 0 && !removed);
     m_buttonEmoticon->setEnabled(!removed);
+    // The keyboard stays with the messages rather than moving on to the next button, where
+    // a key meant for the field would press it.
+    if (typing && !m_textView->isEnabled())
+        m_table->setFocus(Qt::OtherFocusReason);
 }
 
 QString MCChatViewController::senderNameOf(const MCChatEntry *entry) const
@@ -297,7 +303,10 @@ QDateTime MCChatViewController::lastItemSentAtDate() const
 
 void MCChatViewController::setFirstResponder()
 {
-    m_textView->setFocus(Qt::OtherFocusReason);
+    if (m_textView->isEnabled())
+        m_textView->setFocus(Qt::OtherFocusReason);
+    else
+        m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void MCChatViewController::sendMessage()
