@@ -428,6 +428,8 @@ public:
     void questionAnswered(quint64 id);
     void questionTimedOut();
     void silenceTimedOut();
+    // The keyring sent the running call an answer: it is not silent.
+    void keyringAnswered(quint64 id);
     void serviceLeft(quint64 id);
     // Gives the running call up with failure (for a store): its answer, if any, is ignored.
     void giveUp(quint64 id, const QString &failure);
@@ -468,8 +470,8 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
     // A call that takes this long is waited on: the line says so.
     moment.setInterval(1000);
     moment.setSingleShot(true);
-    // A keyring that shows no question answers in far less: one that does not is not waited
-    // on longer, so that nobody waits on a keyring that will never answer.
+    // A keyring answers each step of a call in far less: one silent for longer is not waited
+    // on, so that nobody waits on a keyring that will never answer.
     silence.setInterval(5000);
     silence.setSingleShot(true);
     question.setSingleShot(true);
@@ -482,19 +484,27 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
     shared->receiver = q;
     shared->thread = std::thread(runJobs, shared);
     KeyringThread *thread = shared.get();
-    busWatch = std::make_unique<MKeyringBusWatch>([this, thread] {
-        std::lock_guard<std::mutex> lock(thread->mutex);
-        if (!thread->current)
-            return;
-        const quint64 id = thread->currentId;
-        g_cancellable_cancel(thread->currentLeave);
-        g_cancellable_cancel(thread->current);
-        if (id == 0 || !thread->receiver)
-            return;
-        thread->givenUp.insert(id);
-        QMetaObject::invokeMethod(
-            thread->receiver, [this, id] { serviceLeft(id); }, Qt::QueuedConnection);
-    });
+    busWatch = std::make_unique<MKeyringBusWatch>(
+        [this, thread] {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            if (!thread->current)
+                return;
+            const quint64 id = thread->currentId;
+            g_cancellable_cancel(thread->currentLeave);
+            g_cancellable_cancel(thread->current);
+            if (id == 0 || !thread->receiver)
+                return;
+            thread->givenUp.insert(id);
+            QMetaObject::invokeMethod(
+                thread->receiver, [this, id] { serviceLeft(id); }, Qt::QueuedConnection);
+        },
+        [this, thread] {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            const quint64 id = thread->currentId;
+            if (id != 0 && thread->receiver)
+                QMetaObject::invokeMethod(
+                    thread->receiver, [this, id] { keyringAnswered(id); }, Qt::QueuedConnection);
+        });
 }
 
 Owner MMacAuthStorePrivate::owner() const
@@ -620,6 +630,12 @@ void MMacAuthStorePrivate::silenceTimedOut()
               "given up.",
               silence.interval());
     giveUp(runningId, words("The keyring did not answer."));
+}
+
+void MMacAuthStorePrivate::keyringAnswered(quint64 id)
+{
+    if (id == runningId && silence.isActive())
+        silence.start();
 }
 
 void MMacAuthStorePrivate::serviceLeft(quint64 id)

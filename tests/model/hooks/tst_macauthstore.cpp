@@ -1,6 +1,7 @@
 // GLib's headers use the identifier "signals", which Qt defines as a macro: they come first.
 #include <libsecret/secret.h>
 
+#include "logcapture.h"
 #include "mmacauthstore.h"
 #include "secretservicestandin.h"
 #include "subprocess.h"
@@ -142,8 +143,63 @@ int storeWhileTheQuestionIsNotAnswered(const QString &service)
     return keyring.promptsShown() == 1 ? 0 : 7;
 }
 
+int logged(const char *text)
+{
+    return LogCapture::messages().filter(QLatin1String(text)).size();
+}
+
+// A keyring loaded locked, as at login: the kept item is found by its service and root and
+// the keyring is asked to unlock it. Nobody answers: the question's bound passes without
+// taking it back, and when the keyring leaves the bus the call fails at once, said once.
+int unlockLeftToTheUser(const QString &service, const QString &call)
+{
+    LogCapture::install();
+    SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
+    if (!keyring.start())
+        return 10;
+    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
+    qputenv("LUMARIN_KEYRING_QUESTION_MS", "500");
+    MMacAuthStore store(service, Root);
+    QSignalSpy found(&keyring, &SecretServiceStandIn::searched);
+    QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
+    QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    int reads = 0;
+    QVariantMap read{{"unanswered", true}};
+    if (call == QLatin1String("store")) {
+        store.storeAuthInfo(credentials("a@example.com", "secret-value"));
+    } else {
+        store.readAuthInfo(&store, [&](const QVariantMap &info) {
+            ++reads;
+            read = info;
+        });
+    }
+    if (!shown.wait(20000) || found.isEmpty() || !found.last().first().toBool())
+        return 2;
+    if (!QTest::qWaitFor([&] { return store.waiting() == MMacAuthStore::Wait::Unlock; }, 20000))
+        return 3;
+    if (!QTest::qWaitFor([&] { return logged("it is left to the user") == 1; }, 20000))
+        return 4;
+    if (keyring.promptsDismissed() != 0 || reads != 0 || !finished.isEmpty() ||
+        store.waiting() != MMacAuthStore::Wait::Unlock)
+        return 5;
+    keyring.leaveBus();
+    if (!QTest::qWaitFor([&] { return reads + finished.count() > 0; }, 20000))
+        return 6;
+    std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
+    std::printf("READ %s\n", read.isEmpty() ? "nothing" : "something");
+    std::fflush(stdout);
+    // Said once, and the store is free for the next call.
+    QTest::qWait(0);
+    if (reads + finished.count() != 1 || logged("left the session bus") != 1 ||
+        store.waiting() != MMacAuthStore::Wait::Nothing)
+        return 7;
+    return 0;
+}
+
 int runCase(const QString &name, const QStringList &arguments)
 {
+    if (name == QLatin1String("unlockLeftToTheUser"))
+        return unlockLeftToTheUser(arguments.value(0), arguments.value(1));
     if (name == QLatin1String("withoutDefaultCollection"))
         return storeWithoutDefaultCollection(arguments.value(0));
     if (name == QLatin1String("questionNotAnswered"))
@@ -181,6 +237,7 @@ private slots:
     void storedData();
     void withoutSecretService();
     void withoutDefaultCollection();
+    void questionNotAnswered_data();
     void questionNotAnswered();
     void itemsAreKeptPerRoot();
     void earlierItemServesOnlyTheBuiltInRoot();
@@ -368,15 +425,33 @@ void TestMacAuthStore::withoutDefaultCollection()
     QVERIFY(!errors.contains("secret-value"));
 }
 
+void TestMacAuthStore::questionNotAnswered_data()
+{
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("new keyring, given up")
+        << "questionNotAnswered" << QString()
+        << QByteArray("FAILURE The keyring asked a question that was not answered.\n");
+    QTest::newRow("unlock while reading, the keyring leaves")
+        << "unlockLeftToTheUser"
+        << "read" << QByteArray("FAILURE \nREAD nothing\n");
+    QTest::newRow("unlock while storing, the keyring leaves")
+        << "unlockLeftToTheUser"
+        << "store" << QByteArray("FAILURE The keyring stopped before it answered.\n");
+}
+
 void TestMacAuthStore::questionNotAnswered()
 {
+    QFETCH(QString, caseName);
+    QFETCH(QString, call);
+    QFETCH(QByteArray, said);
     const TestCore::SubprocessResult result =
-        TestCore::runSubprocess("questionNotAnswered", {m_service}, 60000);
+        TestCore::runSubprocess(caseName, {m_service, call}, 60000);
     QVERIFY2(!result.crashed, result.standardError.constData());
     QVERIFY2(result.exitCode == 0, (result.standardOutput + result.standardError).constData());
-    QVERIFY2(result.standardOutput.contains(
-                 "FAILURE The keyring asked a question that was not answered."),
-             result.standardOutput.constData());
+    QVERIFY2(result.standardOutput.contains(said), result.standardOutput.constData());
     QVERIFY(!result.standardError.contains("secret-value"));
 }
 
