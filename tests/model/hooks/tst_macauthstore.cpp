@@ -143,6 +143,55 @@ int storeWhileTheQuestionIsNotAnswered(const QString &service)
     return keyring.promptsShown() == 1 ? 0 : 7;
 }
 
+// Items of service found by their service alone, locked or not, without unlocking them.
+int itemCount(const QString &service)
+{
+    static const SecretSchema bySchemaless = [] {
+        SecretSchema value = *storeSchema();
+        value.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return value;
+    }();
+    g_autoptr(SecretService) secretService =
+        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    g_autoptr(GHashTable) lookup =
+        secret_attributes_build(&bySchemaless, "service", service.toUtf8().constData(), nullptr);
+    g_autolist(SecretItem) items = secret_service_search_sync(secretService, &bySchemaless, lookup,
+                                                              SECRET_SEARCH_ALL, nullptr, nullptr);
+    return int(g_list_length(items));
+}
+
+// A login keyring with a password, loaded locked by a new daemon as at the next login: the
+// kept sign-in is found and the keyring asked to unlock it (nobody can answer here: the
+// keyring says no at once); a sign-in then keeps no second item beside it.
+int storeInLockedKeyring(const QString &service)
+{
+    {
+        MMacAuthStore store(service, Root);
+        store.storeAuthInfo(credentials("a@example.com", "1"));
+        if (store.authInfo() != credentials("a@example.com", "1"))
+            return 2;
+    }
+    if (!Subprocess::restartKeyringLocked())
+        return 3;
+    MMacAuthStore store(service, Root);
+    QSignalSpy asked(&store, &MMacAuthStore::questionAsked);
+    QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    bool answered = false;
+    QVariantMap read;
+    store.readAuthInfo(&store, [&](const QVariantMap &info) {
+        answered = true;
+        read = info;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 20000))
+        return 4;
+    std::printf("ASKED %d READ %s\n", int(asked.count()), read.isEmpty() ? "nothing" : "it");
+    store.storeAuthInfo(credentials("a@example.com", "2"));
+    if (!finished.wait(20000))
+        return 5;
+    std::printf("FAILURE %s\nITEMS %d\n", qPrintable(store.storeFailure()), itemCount(service));
+    return 0;
+}
+
 int logged(const char *text)
 {
     return LogCapture::messages().filter(QLatin1String(text)).size();
@@ -198,6 +247,8 @@ int unlockLeftToTheUser(const QString &service, const QString &call)
 
 int runCase(const QString &name, const QStringList &arguments)
 {
+    if (name == QLatin1String("lockedKeyring"))
+        return storeInLockedKeyring(arguments.value(0));
     if (name == QLatin1String("unlockLeftToTheUser"))
         return unlockLeftToTheUser(arguments.value(0), arguments.value(1));
     if (name == QLatin1String("withoutDefaultCollection"))
@@ -236,6 +287,7 @@ private slots:
     void storedData_data();
     void storedData();
     void withoutSecretService();
+    void withoutDefaultCollection_data();
     void withoutDefaultCollection();
     void questionNotAnswered_data();
     void questionNotAnswered();
@@ -403,25 +455,50 @@ void TestMacAuthStore::withoutSecretService()
                 .isEmpty());
 }
 
+void TestMacAuthStore::withoutDefaultCollection_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QByteArrayList>("said");
+    QTest::addColumn<QByteArray>("logged");
+
+    QTest::newRow("new account")
+        << false << "withoutDefaultCollection"
+        << QByteArrayList{"FAILURE The keyring has no default collection and could not create "
+                          "one ("}
+        << QByteArray("Cannot fetch default keychain.");
+    QTest::newRow("login keyring loaded locked")
+        << true << "lockedKeyring"
+        << QByteArrayList{"ASKED 1 READ nothing\n",
+                          "FAILURE The keyring stays locked (unlocking was dismissed).\n",
+                          "ITEMS 1\n"}
+        << QByteArray("the keyring stays locked");
+}
+
 void TestMacAuthStore::withoutDefaultCollection()
 {
+    QFETCH(bool, login);
+    QFETCH(QString, caseName);
+    QFETCH(QByteArrayList, said);
+    QFETCH(QByteArray, logged);
     if (!Subprocess::canStartNewKeyring())
         QSKIP("gnome-keyring-daemon and dbus-run-session are needed.");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess process;
-    Subprocess::startWithNewKeyring(
-        &process, home.path(),
-        {QStringLiteral("--subprocess"), QStringLiteral("withoutDefaultCollection"), m_service});
+    const QStringList arguments{QStringLiteral("--subprocess"), caseName, m_service};
+    if (login)
+        Subprocess::startWithLoginKeyring(&process, home.path(), arguments);
+    else
+        Subprocess::startWithNewKeyring(&process, home.path(), arguments);
     QVERIFY(process.waitForFinished(60000));
     const QByteArray output = process.readAllStandardOutput();
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              (output + errors).constData());
-    QVERIFY2(output.contains("FAILURE The keyring has no default collection and could not "
-                             "create one ("),
-             output.constData());
-    QVERIFY(errors.contains("Cannot fetch default keychain."));
+    for (const QByteArray &line : said)
+        QVERIFY2(output.contains(line), output.constData());
+    QVERIFY2(errors.contains(logged), errors.constData());
     QVERIFY(!errors.contains("secret-value"));
 }
 
