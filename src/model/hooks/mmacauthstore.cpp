@@ -761,7 +761,7 @@ MMacAuthStore::~MMacAuthStore()
     };
     // A keyring that does not answer, or a new keyring's question nobody will see the end of,
     // is not waited for. An unlock question never heeds this.
-    if (d->wait != Wait::Nothing && shared->current)
+    if (d->wait != Wait::Nothing && !unlockShown() && shared->current)
         g_cancellable_cancel(shared->current);
     shared->wake.notify_all();
     const auto done = [&] {
