@@ -38,6 +38,14 @@ SecretServiceStandIn::~SecretServiceStandIn()
     bus.unregisterService(m_busName);
 }
 
+bool SecretServiceStandIn::startForThisProcess()
+{
+    if (!start())
+        return false;
+    qputenv("SECRET_SERVICE_BUS_NAME", m_busName.toUtf8());
+    return true;
+}
+
 void SecretServiceStandIn::leaveBus()
 {
     QDBusConnection::sessionBus().unregisterService(m_busName);

@@ -28,6 +28,8 @@ public:
 
     // Registers on the session bus; false when there is none or the name is taken.
     bool start();
+    // start(), and this process's clients use it from now on.
+    bool startForThisProcess();
     QString busName() const { return m_busName; }
     // Gives up the bus name, the service's calls still out left unanswered.
     void leaveBus();

@@ -185,9 +185,8 @@ int scenarioSignInNotKept()
 int scenarioKeyringQuestion()
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     Shell shell;
     shell.launch(apiRoot());
     if (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
@@ -240,9 +239,8 @@ QString keyringLine(Shell &shell)
 int scenarioKeyringUnlock()
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     Shell shell;
     shell.launch(apiRoot());
     if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 30000))
@@ -265,9 +263,8 @@ int scenarioKeyringUnlock()
 int scenarioKeyringSilent()
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::NeverAnswers);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     QStringList calls;
     QObject::connect(&keyring, &SecretServiceStandIn::messageReceived,
                      [&](const QString &member) { calls.append(member); });

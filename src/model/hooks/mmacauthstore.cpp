@@ -31,6 +31,9 @@ namespace {
 const char UsernameKey[] = "MUsername";
 const char PasswordKey[] = "MAuthPassword";
 const char RootAttribute[] = "root";
+// A keyring answers each step of a call in far less: one silent for longer is not waited on,
+// so that nobody waits on a keyring that will never answer.
+constexpr int SilenceMs = 5000;
 
 const SecretSchema *credentialsSchema()
 {
@@ -351,7 +354,10 @@ struct KeyringThread
     GCancellable *current = nullptr;
     GCancellable *currentLeave = nullptr;
     Question question = Question::None; // the one the running call shows
-    QSet<quint64> givenUp;              // their answers are ignored
+    // When the running call began or last heard from the keyring, as the keyring's threads
+    // saw it: a busy window's thread does not make the keyring look silent.
+    std::chrono::steady_clock::time_point heard;
+    QSet<quint64> givenUp; // their answers are ignored
     QString storeFailure;
     MMacAuthStore *receiver = nullptr; // null once the store is gone
     bool stopping = false;
@@ -372,6 +378,7 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         shared->currentKind = job.kind;
         shared->current = job.cancellable;
         shared->currentLeave = job.leave;
+        shared->heard = std::chrono::steady_clock::now();
         if (job.started)
             job.started();
         MKeyringService::Hooks hooks;
@@ -470,9 +477,6 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
     // A call that takes this long is waited on: the line says so.
     moment.setInterval(1000);
     moment.setSingleShot(true);
-    // A keyring answers each step of a call in far less: one silent for longer is not waited
-    // on, so that nobody waits on a keyring that will never answer.
-    silence.setInterval(5000);
     silence.setSingleShot(true);
     question.setSingleShot(true);
     QObject::connect(&moment, &QTimer::timeout, q, [this] {
@@ -500,6 +504,7 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
         },
         [this, thread] {
             std::lock_guard<std::mutex> lock(thread->mutex);
+            thread->heard = std::chrono::steady_clock::now();
             const quint64 id = thread->currentId;
             if (id != 0 && thread->receiver)
                 QMetaObject::invokeMethod(
@@ -564,7 +569,7 @@ void MMacAuthStorePrivate::jobStarted(quint64 id)
         return;
     runningId = id;
     moment.start();
-    silence.start();
+    silence.start(SilenceMs);
 }
 
 void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
@@ -597,7 +602,7 @@ void MMacAuthStorePrivate::questionAnswered(quint64 id)
     endQuestion();
     setWait(MMacAuthStore::Wait::Nothing);
     moment.start();
-    silence.start();
+    silence.start(SilenceMs);
 }
 
 void MMacAuthStorePrivate::questionTimedOut()
@@ -624,18 +629,24 @@ void MMacAuthStorePrivate::silenceTimedOut()
         // A question is shown: its own event is on its way.
         if (shared->question != Question::None)
             return;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - shared->heard);
+        if (since.count() < SilenceMs) {
+            silence.start(SilenceMs - int(since.count()));
+            return;
+        }
     }
     qCWarning(lcModel,
               "MMacAuthStore: the keyring has not answered within %d ms; the call is "
               "given up.",
-              silence.interval());
+              SilenceMs);
     giveUp(runningId, words("The keyring did not answer."));
 }
 
 void MMacAuthStorePrivate::keyringAnswered(quint64 id)
 {
     if (id == runningId && silence.isActive())
-        silence.start();
+        silence.start(SilenceMs);
 }
 
 void MMacAuthStorePrivate::serviceLeft(quint64 id)

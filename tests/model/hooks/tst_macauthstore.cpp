@@ -119,9 +119,8 @@ int storeWithoutDefaultCollection(const QString &service)
 int storeWhileTheQuestionIsNotAnswered(const QString &service)
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     qputenv("LUMARIN_KEYRING_QUESTION_MS", "5000");
     MMacAuthStore store(service, Root);
     QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
@@ -204,9 +203,8 @@ int unlockLeftToTheUser(const QString &service, const QString &call)
 {
     LogCapture::install();
     SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     qputenv("LUMARIN_KEYRING_QUESTION_MS", "500");
     MMacAuthStore store(service, Root);
     QSignalSpy found(&keyring, &SecretServiceStandIn::searched);
