@@ -23,8 +23,7 @@ void MOUserAuthenticationManagerPrivate::watchStore() const
         return;
     watchedStore = store;
     using F = MOUserAuthenticationManager;
-    QObject::connect(store, &MMacAuthStore::questionAsked, q_ptr, &F::keyringQuestionAsked);
-    QObject::connect(store, &MMacAuthStore::questionEnded, q_ptr, &F::keyringQuestionEnded);
+    QObject::connect(store, &MMacAuthStore::waitChanged, q_ptr, &F::keyringWaitChanged);
     QObject::connect(store, &MMacAuthStore::storeFinished, q_ptr, &F::credentialsStoreFinished);
 }
 
@@ -108,10 +107,20 @@ QString MOUserAuthenticationManager::credentialsNotKeptReason() const
     return store ? store->storeFailure() : QString();
 }
 
-bool MOUserAuthenticationManager::isKeyringAsking() const
+MOUserAuthenticationManager::KeyringWait MOUserAuthenticationManager::keyringWait() const
 {
     const auto *store = dynamic_cast<const MMacAuthStore *>(MAuthStore::instance());
-    return store && store->isAsking();
+    switch (store ? store->waiting() : MMacAuthStore::Wait::Nothing) {
+    case MMacAuthStore::Wait::Nothing:
+        break;
+    case MMacAuthStore::Wait::Answer:
+        return KeyringWait::Answer;
+    case MMacAuthStore::Wait::Unlock:
+        return KeyringWait::Unlock;
+    case MMacAuthStore::Wait::NewKeyring:
+        return KeyringWait::Question;
+    }
+    return KeyringWait::Nothing;
 }
 
 QString MOUserAuthenticationManager::username() const

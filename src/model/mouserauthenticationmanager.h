@@ -44,8 +44,14 @@ public:
     // Why the keyring did not keep the credentials of the last sign-in or token refresh, in
     // words for the user; empty when they were kept or while the keyring has not answered.
     QString credentialsNotKeptReason() const;
-    // The keyring has not answered for a moment: it is asking the user a question.
-    bool isKeyringAsking() const;
+    // What a call to the keyring is waiting for.
+    enum class KeyringWait {
+        Nothing,
+        Answer,   // the keyring has not answered for a moment, and shows no question
+        Unlock,   // the user's answer to its unlock question
+        Question, // the user's answer to another question (a new keyring's password)
+    };
+    KeyringWait keyringWait() const;
 
     // The user of the last sign-in or authorisation outcome.
     QString username() const;
@@ -59,11 +65,8 @@ public:
     void setDelegate(MOUserAuthenticationManagerDelegate *delegate);
 
 signals:
-    // The keyring has not answered for a moment: it is asking the user a question (a new
-    // keyring's password, an unlock).
-    void keyringQuestionAsked();
-    // The question was answered, dismissed or given up.
-    void keyringQuestionEnded();
+    // keyringWait() changed.
+    void keyringWaitChanged();
     // The keyring has answered a sign-in's or refresh's credentials (or was given up on);
     // credentialsNotKeptReason() says whether they were kept.
     void credentialsStoreFinished();

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QVariantMap>
@@ -14,6 +15,7 @@ const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString PromptPath = QStringLiteral("/org/freedesktop/secrets/prompt/p1");
 const QString SessionPath = QStringLiteral("/org/freedesktop/secrets/session/s1");
 const QString PromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString LockedItemPath = QStringLiteral("/org/freedesktop/secrets/collection/login/1");
 
 QDBusObjectPath path(const QString &value)
 {
@@ -34,6 +36,19 @@ SecretServiceStandIn::~SecretServiceStandIn()
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterObject(ServicePath, QDBusConnection::UnregisterTree);
     bus.unregisterService(m_busName);
+}
+
+bool SecretServiceStandIn::startForThisProcess()
+{
+    if (!start())
+        return false;
+    qputenv("SECRET_SERVICE_BUS_NAME", m_busName.toUtf8());
+    return true;
+}
+
+void SecretServiceStandIn::leaveBus()
+{
+    QDBusConnection::sessionBus().unregisterService(m_busName);
 }
 
 bool SecretServiceStandIn::start()
@@ -58,7 +73,16 @@ bool SecretServiceStandIn::handleMessage(const QDBusMessage &message,
         return true;
     const QList<QVariant> arguments = message.arguments();
     QDBusMessage reply;
-    if (member == QLatin1String("GetAll")) {
+    if (member == QLatin1String("GetAll") && message.path() == LockedItemPath) {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        const QVariantMap properties{
+            {QStringLiteral("Locked"), true},
+            {QStringLiteral("Attributes"), QVariant::fromValue(QMap<QString, QString>())},
+            {QStringLiteral("Label"), QString()},
+            {QStringLiteral("Created"), QVariant::fromValue(quint64(0))},
+            {QStringLiteral("Modified"), QVariant::fromValue(quint64(0))}};
+        reply = message.createReply(QVariant::fromValue(properties));
+    } else if (member == QLatin1String("GetAll")) {
         reply = message.createReply(QVariant::fromValue(QVariantMap()));
     } else if (member == QLatin1String("OpenSession")) {
         // Only the plain algorithm: the client falls back to it.
@@ -71,8 +95,21 @@ bool SecretServiceStandIn::handleMessage(const QDBusMessage &message,
                                          QVariant::fromValue(path(SessionPath))});
         }
     } else if (member == QLatin1String("SearchItems")) {
-        reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>()),
-                                     QVariant::fromValue(QList<QDBusObjectPath>())});
+        QList<QDBusObjectPath> locked;
+        if (m_behaviour == Locked && !qdbus_cast<QMap<QString, QString>>(arguments.value(0))
+                                          .contains(QStringLiteral("xdg:schema"))) {
+            locked.append(path(LockedItemPath));
+        }
+        emit searched(!locked.isEmpty());
+        reply = message.createReply(
+            {QVariant::fromValue(QList<QDBusObjectPath>()), QVariant::fromValue(locked)});
+    } else if (member == QLatin1String("Unlock")) {
+        // Nothing to unlock needs no prompt.
+        const bool asks = m_behaviour == Locked &&
+                          !qdbus_cast<QList<QDBusObjectPath>>(arguments.value(0)).isEmpty();
+        reply = message.createReply(
+            {QVariant::fromValue(QList<QDBusObjectPath>()),
+             QVariant::fromValue(path(asks ? PromptPath : QStringLiteral("/")))});
     } else if (member == QLatin1String("ReadAlias")) {
         reply = message.createReply(QVariant::fromValue(path(QStringLiteral("/"))));
     } else if (member == QLatin1String("CreateCollection")) {

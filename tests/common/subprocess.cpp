@@ -18,7 +18,10 @@ bool canStartNewKeyring()
            !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty();
 }
 
-void startWithNewKeyring(QProcess *process, const QString &home, const QStringList &arguments)
+namespace {
+
+void startWithKeyring(QProcess *process, const QString &home, const QStringList &arguments,
+                      const QString &daemon)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -28,11 +31,35 @@ void startWithNewKeyring(QProcess *process, const QString &home, const QStringLi
     process->setProcessEnvironment(environment);
     process->start(QStringLiteral("dbus-run-session"),
                    QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("gnome-keyring-daemon --daemonize "
-                                              "--components=secrets >/dev/null && "
-                                              "exec \"$0\" \"$@\""),
+                               daemon + QStringLiteral(" >/dev/null && exec \"$0\" \"$@\""),
                                QCoreApplication::applicationFilePath()} +
                        arguments);
+}
+
+} // namespace
+
+void startWithNewKeyring(QProcess *process, const QString &home, const QStringList &arguments)
+{
+    startWithKeyring(process, home, arguments,
+                     QStringLiteral("gnome-keyring-daemon --daemonize --components=secrets"));
+}
+
+void startWithLoginKeyring(QProcess *process, const QString &home, const QStringList &arguments)
+{
+    startWithKeyring(process, home, arguments,
+                     QStringLiteral("echo -n lumarin | gnome-keyring-daemon --daemonize --unlock "
+                                    "--components=secrets"));
+}
+
+bool restartKeyringLocked()
+{
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.start(QStringLiteral("gnome-keyring-daemon"),
+                 {QStringLiteral("--replace"), QStringLiteral("--daemonize"),
+                  QStringLiteral("--components=secrets")});
+    return daemon.waitForFinished(30000) && daemon.exitStatus() == QProcess::NormalExit &&
+           daemon.exitCode() == 0;
 }
 
 Result run(const QString &caseName, const QStringList &arguments, int timeoutMs)

@@ -31,6 +31,11 @@ bool canStartNewKeyring();
 // new account has it: the daemon runs, no login collection was ever made, and with no display
 // nobody can be asked for a new one's password. home is its HOME and runtime folder.
 void startWithNewKeyring(QProcess *process, const QString &home, const QStringList &arguments);
+// The same beside a login keyring that has a password and is unlocked, as after a login.
+void startWithLoginKeyring(QProcess *process, const QString &home, const QStringList &arguments);
+// Starts the keyring daemon of this session bus again: its login keyring is loaded locked, as
+// at a new login, and with no display nobody can be asked to unlock it. True when it runs.
+bool restartKeyringLocked();
 
 } // namespace Subprocess
 

@@ -33,6 +33,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QLabel>
@@ -191,9 +193,8 @@ int scenarioSignInNotKept()
 int scenarioKeyringQuestion()
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     Shell shell;
     shell.launch(apiRoot());
     if (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
@@ -225,6 +226,89 @@ int scenarioKeyringQuestion()
         !alert.informativeText.contains(QLatin1String("not answered")) || notice->isVisible())
         return 7;
     if (!QTest::qWaitFor([&] { return keyring.promptsDismissed() == 1; }, 20000))
+        return 8;
+    shell.alerts.answer(0);
+    if (!quit(shell))
+        return 9;
+    return shell.alerts.alerts().size() == 1 ? 0 : 11;
+}
+
+// The line the main window shows while the stored sign-in is read at start.
+QString keyringLine(Shell &shell)
+{
+    const QLabel *line =
+        shell.delegate()->mainWindow()->findChild<QLabel *>(QStringLiteral("keyringLine"));
+    return line && line->isVisible() ? line->text() : QString();
+}
+
+// Starts where the keyring loaded the kept sign-in locked and nobody answers its unlock
+// question: the window says what it waits for and no sign-in window comes; Quit ends the
+// program without taking the question back.
+int scenarioKeyringUnlock()
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
+    if (!keyring.startForThisProcess())
+        return 10;
+    Shell shell;
+    shell.launch(apiRoot());
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 30000))
+        return 2;
+    if (!QTest::qWaitFor([&] { return !keyringLine(shell).isEmpty(); }, 20000))
+        return 3;
+    std::printf("LINE %s\n", qPrintable(keyringLine(shell)));
+    std::fflush(stdout);
+    if (keyringLine(shell) != QLatin1String("Waiting for the keyring to unlock...") ||
+        shell.delegate()->loginController())
+        return 4;
+    if (!quit(shell))
+        return 5;
+    return keyring.promptsDismissed() == 0 ? 0 : 6;
+}
+
+// Starts beside a keyring that never answers: the window says it waits for the keyring, the
+// read is given up before the library's own call timeouts, and the sign-in window comes. The
+// sign-in's store waits as plainly, and is said once as not kept.
+int scenarioKeyringSilent()
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::NeverAnswers);
+    if (!keyring.startForThisProcess())
+        return 10;
+    QStringList calls;
+    QObject::connect(&keyring, &SecretServiceStandIn::messageReceived,
+                     [&](const QString &member) { calls.append(member); });
+    Shell shell;
+    shell.launch(apiRoot());
+    if (!QTest::qWaitFor([&] { return !keyringLine(shell).isEmpty(); }, 30000))
+        return 2;
+    std::printf("LINE %s\n", qPrintable(keyringLine(shell)));
+    std::fflush(stdout);
+    if (keyringLine(shell) != QLatin1String("Waiting for the keyring..."))
+        return 3;
+    if (!QTest::qWaitFor([&] { return shell.delegate()->loginController(); }, 30000))
+        return 4;
+    // Given up while its first call was out, not after the library's timeouts.
+    std::printf("CALLS %s\n", qPrintable(calls.join(QLatin1Char(' '))));
+    std::fflush(stdout);
+    if (calls.size() != 1)
+        return 5;
+    if (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
+                                   QString::fromLatin1(DemoPassword)) ||
+        !shell.waitForSession())
+        return 6;
+    const QLabel *notice = shell.delegate()->bottomViewController()->noticeLabel();
+    bool saidAsking = false;
+    if (!QTest::qWaitFor(
+            [&] {
+                saidAsking |= notice->text().contains(QLatin1String("asking"));
+                return shell.alerts.pendingCount() > 0;
+            },
+            60000))
+        return 7;
+    const Alert alert = shell.alerts.pendingAlert();
+    std::printf("ALERT %s | %s\n", qPrintable(alert.messageText),
+                qPrintable(alert.informativeText));
+    std::fflush(stdout);
+    if (saidAsking || !alert.informativeText.contains(QLatin1String("did not answer")))
         return 8;
     shell.alerts.answer(0);
     if (!quit(shell))
@@ -524,6 +608,10 @@ int runScenarioMain(const QString &name, const QStringList &arguments)
         return scenarioSignOut(arguments);
     if (name == QLatin1String("keyringquestion"))
         return scenarioKeyringQuestion();
+    if (name == QLatin1String("keyringunlock"))
+        return scenarioKeyringUnlock();
+    if (name == QLatin1String("keyringsilent"))
+        return scenarioKeyringSilent();
     if (name == QLatin1String("refused"))
         return scenarioRefused();
     if (name == QLatin1String("primary"))
@@ -556,7 +644,9 @@ private slots:
     void restartReloadsTheStoredSession();
     void anotherRootIsAskedToSignInAndGetsNothingStored();
     void keyringWithoutDefaultCollectionIsSaidOnce();
+    void unansweredKeyringQuestionKeepsTheWindowTurning_data();
     void unansweredKeyringQuestionKeepsTheWindowTurning();
+    void terminatedWhileTheKeyringDoesNotAnswer_data();
     void terminatedWhileTheKeyringDoesNotAnswer();
     void secondLaunchForwardsItsURL();
     void quitDuringUploadFinishesAtNextStart();
@@ -653,19 +743,43 @@ void TestShellLifecycle::keyringWithoutDefaultCollectionIsSaidOnce()
     QVERIFY(!output.contains(DemoPassword));
 }
 
+void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("new keyring at sign-in") << "keyringquestion";
+    QTest::newRow("unlock at start") << "keyringunlock";
+    QTest::newRow("no answer at start") << "keyringsilent";
+}
+
 void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning()
 {
+    QFETCH(QString, scenario);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Long enough for the question to be seen; the default is two minutes.
     environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("6000"));
-    QCOMPARE(runScenario(QStringLiteral("keyringquestion"), {}, 120000, environment), 0);
+    QCOMPARE(runScenario(scenario, {}, 120000, environment), 0);
+}
+
+void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::newRow("no answer") << int(SecretServiceStandIn::NeverAnswers);
+    QTest::newRow("unlock question open") << int(SecretServiceStandIn::Locked);
 }
 
 void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer()
 {
-    SecretServiceStandIn keyring(SecretServiceStandIn::NeverAnswers);
+    QFETCH(int, behaviour);
+    SecretServiceStandIn keyring{SecretServiceStandIn::Behaviour(behaviour)};
     QVERIFY(keyring.start());
-    QSignalSpy asked(&keyring, &SecretServiceStandIn::messageReceived);
+    bool reached = false;
+    const auto reach = [&reached] {
+        reached = true;
+    };
+    if (behaviour == SecretServiceStandIn::Locked)
+        connect(&keyring, &SecretServiceStandIn::promptShown, this, reach);
+    else
+        connect(&keyring, &SecretServiceStandIn::messageReceived, this, reach);
     // Folders of its own: the program's first launch leaves defaults and an autostart entry.
     QTemporaryDir home;
     QVERIFY(home.isValid());
@@ -683,11 +797,16 @@ void TestShellLifecycle::terminatedWhileTheKeyringDoesNotAnswer()
     lumarin.start(QStringLiteral(LUMARIN_PATH), QStringList());
     QVERIFY(lumarin.waitForStarted());
     // Reading the stored session at start reaches the keyring, which never answers.
-    QVERIFY(asked.wait(60000));
+    QVERIFY(QTest::qWaitFor([&reached] { return reached; }, 60000));
     lumarin.terminate();
     // A bound on a hang: the program ends within seconds.
     QVERIFY(finished.count() > 0 || finished.wait(20000));
     QCOMPARE(lumarin.exitStatus(), QProcess::NormalExit);
+    // Whatever the program sent before it ended has been served.
+    QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(keyring.busName()));
+    QCoreApplication::processEvents();
+    // Taking an unlock question back brings the user's keyring down.
+    QCOMPARE(keyring.promptsDismissed(), 0);
 }
 
 void TestShellLifecycle::signOutEmptiesDefaultsAndRelaunchesWithArgumentsIntact()

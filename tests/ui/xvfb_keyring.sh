@@ -3,9 +3,11 @@
 # collection was ever made. Signing in makes the keyring ask for the new default collection's
 # password. Cancelled, the keyring refuses and the window says once that the sign-in could not
 # be kept and why; the next launch asks again. Given, the collection is made and the sign-in
-# kept: the launch after comes up signed in. Under a window manager the word on refusal stands
-# in front of the guided tour that opens with it. Screenshots of the keyring's question, the
-# word on refusal over the tour and the kept session go into the build folder.
+# kept: the launch after comes up signed in. Loaded locked, as at the next login, the keyring
+# is asked to unlock the kept sign-in, and the question is left to the user at the end. Under
+# a window manager the word on refusal stands in front of the guided tour that opens with it.
+# Screenshots of the keyring's questions, the word on refusal over the tour and the kept
+# session go into the build folder.
 # Usage: xvfb_keyring.sh <lumarin> <kerlo-local> <output folder>
 set -euo pipefail
 # shellcheck source=xvfb_common.sh
@@ -139,6 +141,33 @@ main=$(wait_signed_in 60) || fail "the sign-in window came although the sign-in 
 wait_answered GET '/api/v1/objects/list/?' 60 || fail "the kept sign-in did not come back"
 wait_drawn
 screenshot kept
+quit_lumarin
+
+# The keyring loaded locked, as at the next login: the kept sign-in is found and the keyring
+# asks to unlock it. SIGTERM leaves the question to the user: the keyring stays up, and the
+# question with it. Answered later, the next launch comes up signed in.
+gnome-keyring-daemon --replace --daemonize --components=secrets >/dev/null
+keyring_pid=$(pgrep -n -u "$(id -u)" gnome-keyring-d)
+start_lumarin
+prompt=$(wait_prompt) || fail "the keyring was not asked to unlock the kept sign-in"
+said_waiting() { grep -q "asks the user a question (unlock)" "$work/lumarin.log"; }
+wait_for 30 "the unlock question was not seen" said_waiting
+screenshot unlock
+quit_lumarin
+grep -q "unlock question is left to the user" "$work/lumarin.log" ||
+    fail "the unlock question was not left to the user at the end"
+kill -0 "$keyring_pid" 2>/dev/null || fail "the keyring ended after the program left its question"
+prompt=$(wait_prompt) || fail "the unlock question went with the program"
+wait_drawn "$prompt"
+xdotool windowfocus --sync "$prompt" 2>/dev/null || true
+xdotool type --delay 20 "keyring-password"
+xdotool key Return
+wait_for 30 "the keyring's unlock question stayed after its password was typed" prompt_gone
+kill -0 "$keyring_pid" 2>/dev/null || fail "the keyring ended as its question was answered"
+curl -fsS -X DELETE "$root/__control/requests" >/dev/null
+start_lumarin
+main=$(wait_signed_in 60) || fail "the kept sign-in did not come back from the unlocked keyring"
+[ "$(count_requests POST '/api/v1/key\.json')" = 0 ] || fail "the kept sign-in was asked again"
 quit_lumarin
 
 list_screenshots

@@ -4,6 +4,8 @@
 #include "mmacauthstore.h"
 #include "mologging_p.h"
 
+#include "mkeyringbuswatch.h"
+#include "mkeyringservice.h"
 #include "mxmlpropertylist.h"
 #include "tolvoappimpl.h"
 
@@ -29,6 +31,9 @@ namespace {
 const char UsernameKey[] = "MUsername";
 const char PasswordKey[] = "MAuthPassword";
 const char RootAttribute[] = "root";
+// A keyring answers each step of a call in far less: one silent for longer is not waited on,
+// so that nobody waits on a keyring that will never answer.
+constexpr int SilenceMs = 5000;
 
 const SecretSchema *credentialsSchema()
 {
@@ -43,6 +48,20 @@ const SecretSchema *credentialsSchema()
     }();
     return &schema;
 }
+
+// The same attributes without the schema's name: a keyring loaded locked does not know an
+// item's "xdg:schema" until it is unlocked, and a search naming it would miss the item.
+const SecretSchema *searchSchema()
+{
+    static const SecretSchema schema = [] {
+        SecretSchema value = *credentialsSchema();
+        value.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return value;
+    }();
+    return &schema;
+}
+
+using MKeyringService::Question;
 
 const char *reason(const GError *error)
 {
@@ -60,12 +79,10 @@ QString reasonText(const GError *error)
     return QString::fromUtf8(reason(error));
 }
 
-// The process's connection to the Secret Service (libsecret keeps one); null, with the reason
-// in *error, when there is none.
+// A connection to the Secret Service; null, with the reason in *error, when there is none.
 SecretService *connectSecretService(GCancellable *cancellable, GError **error)
 {
-    SecretService *service =
-        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error);
+    SecretService *service = MKeyringService::open(cancellable, error);
     if (!service)
         qCWarning(lcModel, "MMacAuthStore: cannot reach the Secret Service: %s", reason(*error));
     return service;
@@ -84,11 +101,15 @@ struct Owner
     QByteArray root;
 };
 
-// This application's items for this root in *items; false, with the reason logged and in
+// This application's items for this root in *items, found by their service and root whatever
+// their schema, unlocked through the keyring's question, and in *secretService the connection
+// they were found through, which must outlive them; false, with the reason logged and in
 // *failure when given, when the keyring cannot be searched.
 bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancellable,
-               GList **items, QString *failure = nullptr)
+               SecretService **secretService, GList **items, QString *failure = nullptr)
 {
+    const MKeyringService::Expecting unlock(Question::Unlock);
+    flags = SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK);
     if (owner.service.isEmpty() || owner.root.isEmpty()) {
         qCWarning(lcModel, "MMacAuthStore: no main identifier or service root; the keyring is "
                            "not used.");
@@ -97,27 +118,28 @@ bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancel
         return false;
     }
     g_autoptr(GError) error = nullptr;
-    g_autoptr(SecretService) secretService = connectSecretService(cancellable, &error);
-    if (!secretService) {
+    *secretService = connectSecretService(cancellable, &error);
+    if (!*secretService) {
         if (failure)
             *failure = words("No keyring is running (%1).").arg(reasonText(error));
         return false;
     }
     g_autoptr(GHashTable) lookup =
-        secret_attributes_build(credentialsSchema(), "service", owner.service.constData(),
-                                RootAttribute, owner.root.constData(), nullptr);
-    *items = secret_service_search_sync(secretService, credentialsSchema(), lookup, flags,
-                                        cancellable, &error);
+        secret_attributes_build(searchSchema(), "service", owner.service.constData(), RootAttribute,
+                                owner.root.constData(), nullptr);
+    *items = secret_service_search_sync(*secretService, searchSchema(), lookup, flags, cancellable,
+                                        &error);
     if (!error && !*items && owner.root == MMacAuthStore::builtInRoot().toUtf8()) {
         // Items written before roots were recorded were made against the built-in service:
         // only it may use them. Storing gives the item its root.
-        g_autoptr(GHashTable) legacyLookup = secret_attributes_build(
-            credentialsSchema(), "service", owner.service.constData(), nullptr);
-        GList *all = secret_service_search_sync(secretService, credentialsSchema(), legacyLookup,
+        g_autoptr(GHashTable) legacyLookup =
+            secret_attributes_build(searchSchema(), "service", owner.service.constData(), nullptr);
+        GList *all = secret_service_search_sync(*secretService, searchSchema(), legacyLookup,
                                                 SecretSearchFlags(flags | SECRET_SEARCH_ALL),
                                                 cancellable, &error);
         for (GList *it = all; it; it = it->next) {
-            if (hasRoot(SECRET_ITEM(it->data)))
+            // A locked item hides its attributes: its root is unknown.
+            if (secret_item_get_locked(SECRET_ITEM(it->data)) || hasRoot(SECRET_ITEM(it->data)))
                 g_object_unref(it->data);
             else
                 *items = g_list_append(*items, it->data);
@@ -140,6 +162,7 @@ SecretCollection *defaultCollection(SecretService *secretService, GCancellable *
                                     QString *failure)
 {
     g_autoptr(GError) error = nullptr;
+    const MKeyringService::Expecting newKeyring(Question::NewKeyring);
     SecretCollection *keyring = secret_collection_for_alias_sync(
         secretService, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
     if (!keyring && !error) {
@@ -165,6 +188,7 @@ SecretCollection *defaultCollection(SecretService *secretService, GCancellable *
         return nullptr;
     }
     if (secret_collection_get_locked(keyring)) {
+        const MKeyringService::Expecting unlock(Question::Unlock);
         GList objects{keyring, nullptr, nullptr};
         const gint unlocked =
             secret_service_unlock_sync(secretService, &objects, cancellable, nullptr, &error);
@@ -185,9 +209,16 @@ QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray
                  GCancellable *cancellable)
 {
     QString failure;
+    g_autoptr(SecretService) secretService = nullptr;
     g_autolist(SecretItem) items = nullptr;
-    if (!findItems(owner, SECRET_SEARCH_UNLOCK, cancellable, &items, &failure))
+    if (!findItems(owner, SECRET_SEARCH_NONE, cancellable, &secretService, &items, &failure))
         return failure;
+    // The kept item is replaced, never joined by a second one.
+    if (items && secret_item_get_locked(SECRET_ITEM(items->data))) {
+        qCWarning(lcModel, "MMacAuthStore: the keyring stays locked; the credentials are not "
+                           "stored.");
+        return words("The keyring stays locked (%1).").arg(words("unlocking was dismissed"));
+    }
 
     g_autoptr(GHashTable) attributes = secret_attributes_build(
         credentialsSchema(), "service", owner.service.constData(), "account", account.constData(),
@@ -207,9 +238,6 @@ QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray
         return QString();
     }
 
-    g_autoptr(SecretService) secretService = connectSecretService(cancellable, &error);
-    if (!secretService)
-        return words("No keyring is running (%1).").arg(reasonText(error));
     g_autoptr(SecretCollection) keyring = defaultCollection(secretService, cancellable, &failure);
     if (!keyring)
         return failure;
@@ -225,9 +253,9 @@ QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray
 
 QVariantMap readNow(const Owner &owner, GCancellable *cancellable)
 {
+    g_autoptr(SecretService) secretService = nullptr;
     g_autolist(SecretItem) items = nullptr;
-    if (!findItems(owner, SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-                   cancellable, &items) ||
+    if (!findItems(owner, SECRET_SEARCH_LOAD_SECRETS, cancellable, &secretService, &items) ||
         !items) {
         return {};
     }
@@ -251,9 +279,9 @@ QVariantMap readNow(const Owner &owner, GCancellable *cancellable)
 
 void clearNow(const Owner &owner, GCancellable *cancellable)
 {
+    g_autoptr(SecretService) secretService = nullptr;
     g_autolist(SecretItem) items = nullptr;
-    if (!findItems(owner, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), cancellable,
-                   &items))
+    if (!findItems(owner, SECRET_SEARCH_ALL, cancellable, &secretService, &items))
         return;
     if (!items) {
         qCDebug(lcModel, "MMacAuthStore::clear Nothing to clear.");
@@ -276,25 +304,47 @@ struct Outcome
 
 struct Job
 {
+    ~Job()
+    {
+        if (cancellable)
+            g_object_unref(cancellable);
+        if (leave)
+            g_object_unref(leave);
+    }
+    Job() = default;
+    Job(Job &&other) noexcept { *this = std::move(other); }
+    Job &operator=(Job &&other) noexcept
+    {
+        std::swap(id, other.id);
+        std::swap(kind, other.kind);
+        std::swap(run, other.run);
+        std::swap(started, other.started);
+        std::swap(finished, other.finished);
+        std::swap(questionShown, other.questionShown);
+        std::swap(questionEnded, other.questionEnded);
+        std::swap(cancellable, other.cancellable);
+        std::swap(leave, other.leave);
+        return *this;
+    }
+
     quint64 id = 0;
     JobKind kind = JobKind::Read;
     std::function<Outcome(GCancellable *)> run;
     // Called on the keyring's thread with its mutex held.
     std::function<void()> started;
     std::function<void(const Outcome &)> finished;
-    GCancellable *cancellable = nullptr; // owned
+    std::function<void(Question)> questionShown;
+    std::function<void()> questionEnded;
+    GCancellable *cancellable = g_cancellable_new();
+    // Cancelled only when the service leaves the bus: the one an unlock question heeds, since
+    // taking such a question back brings the user's keyring down.
+    GCancellable *leave = g_cancellable_new();
 };
 
 // The keyring's thread and what it shares with the store. The thread holds it too: one left
 // behind at exit, stuck in a call that never answers, still finds it.
 struct KeyringThread
 {
-    ~KeyringThread()
-    {
-        for (Job &job : jobs)
-            g_object_unref(job.cancellable);
-    }
-
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable ended;
@@ -302,6 +352,11 @@ struct KeyringThread
     quint64 currentId = 0;
     JobKind currentKind = JobKind::Read;
     GCancellable *current = nullptr;
+    GCancellable *currentLeave = nullptr;
+    Question question = Question::None; // the one the running call shows
+    // When the running call began or last heard from the keyring, as the keyring's threads
+    // saw it: a busy window's thread does not make the keyring look silent.
+    std::chrono::steady_clock::time_point heard;
     QSet<quint64> givenUp; // their answers are ignored
     QString storeFailure;
     MMacAuthStore *receiver = nullptr; // null once the store is gone
@@ -322,16 +377,35 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         shared->currentId = job.id;
         shared->currentKind = job.kind;
         shared->current = job.cancellable;
+        shared->currentLeave = job.leave;
+        shared->heard = std::chrono::steady_clock::now();
         if (job.started)
             job.started();
+        MKeyringService::Hooks hooks;
+        hooks.shown = [&](Question question) {
+            std::lock_guard<std::mutex> shownLock(shared->mutex);
+            shared->question = question;
+            if (job.questionShown)
+                job.questionShown(question);
+            return question == Question::Unlock ? job.leave : job.cancellable;
+        };
+        hooks.ended = [&] {
+            std::lock_guard<std::mutex> endedLock(shared->mutex);
+            shared->question = Question::None;
+            if (job.questionEnded)
+                job.questionEnded();
+        };
+        MKeyringService::setHooks(&hooks);
         lock.unlock();
         const Outcome outcome = job.run(job.cancellable);
         lock.lock();
+        MKeyringService::setHooks(nullptr);
+        shared->question = Question::None;
         shared->current = nullptr;
+        shared->currentLeave = nullptr;
         shared->currentId = 0;
         if (!shared->givenUp.remove(job.id))
             job.finished(outcome);
-        g_object_unref(job.cancellable);
     }
     shared->done = true;
     shared->ended.notify_all();
@@ -357,7 +431,15 @@ public:
     // On the store's thread.
     void jobStarted(quint64 id);
     void jobFinished(quint64 id, const Outcome &outcome);
+    void questionShown(quint64 id, Question question);
+    void questionAnswered(quint64 id);
     void questionTimedOut();
+    void silenceTimedOut();
+    // The keyring sent the running call an answer: it is not silent.
+    void keyringAnswered(quint64 id);
+    void serviceLeft(quint64 id);
+    // Gives the running call up with failure (for a store): its answer, if any, is ignored.
+    void giveUp(quint64 id, const QString &failure);
     // Gives up the store and read calls still out; with shared->mutex held.
     QList<quint64> giveUpQuestionsLocked();
     // Answers a call that was given up or answered.
@@ -365,6 +447,7 @@ public:
     // The running call is no longer watched: its timers stop, and a question it asked ended.
     void stopWatching();
     void endQuestion();
+    void setWait(MMacAuthStore::Wait value);
 
     struct Pending
     {
@@ -377,30 +460,56 @@ public:
     QString service; // empty: the main identifier
     QString root;    // empty: the base API URL
     std::shared_ptr<KeyringThread> shared = std::make_shared<KeyringThread>();
+    std::unique_ptr<MKeyringBusWatch> busWatch;
     quint64 lastId = 0;
     QHash<quint64, Pending> pending; // queued calls not answered yet
     quint64 runningId = 0;           // the call the timers watch
     QTimer moment;
+    QTimer silence;
     QTimer question;
     bool asking = false;
+    MMacAuthStore::Wait wait = MMacAuthStore::Wait::Nothing;
 };
 
 MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
     : q_ptr(q)
 {
-    // A call that takes this long is waiting for the user, not for the keyring's work.
+    // A call that takes this long is waited on: the line says so.
     moment.setInterval(1000);
     moment.setSingleShot(true);
+    silence.setSingleShot(true);
     question.setSingleShot(true);
     QObject::connect(&moment, &QTimer::timeout, q, [this] {
-        asking = true;
-        qCInfo(lcModel, "MMacAuthStore: the keyring has not answered yet: it is asking a "
-                        "question.");
-        emit q_ptr->questionAsked();
+        if (wait == MMacAuthStore::Wait::Nothing)
+            setWait(MMacAuthStore::Wait::Answer);
     });
+    QObject::connect(&silence, &QTimer::timeout, q, [this] { silenceTimedOut(); });
     QObject::connect(&question, &QTimer::timeout, q, [this] { questionTimedOut(); });
     shared->receiver = q;
     shared->thread = std::thread(runJobs, shared);
+    KeyringThread *thread = shared.get();
+    busWatch = std::make_unique<MKeyringBusWatch>(
+        [this, thread] {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            if (!thread->current)
+                return;
+            const quint64 id = thread->currentId;
+            g_cancellable_cancel(thread->currentLeave);
+            g_cancellable_cancel(thread->current);
+            if (id == 0 || !thread->receiver)
+                return;
+            thread->givenUp.insert(id);
+            QMetaObject::invokeMethod(
+                thread->receiver, [this, id] { serviceLeft(id); }, Qt::QueuedConnection);
+        },
+        [this, thread] {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            thread->heard = std::chrono::steady_clock::now();
+            const quint64 id = thread->currentId;
+            if (id != 0 && thread->receiver)
+                QMetaObject::invokeMethod(
+                    thread->receiver, [this, id] { keyringAnswered(id); }, Qt::QueuedConnection);
+        });
 }
 
 Owner MMacAuthStorePrivate::owner() const
@@ -428,20 +537,24 @@ quint64 MMacAuthStorePrivate::enqueue(JobKind kind, std::function<Outcome(GCance
     job.kind = kind;
     job.run = std::move(run);
     // The store is alive while it is the receiver; its queued events go with it.
-    job.started = [this, thread, id] {
+    const auto post = [this, thread](std::function<void()> event) {
         if (thread->receiver)
-            QMetaObject::invokeMethod(
-                thread->receiver, [this, id] { jobStarted(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(thread->receiver, std::move(event), Qt::QueuedConnection);
     };
-    job.finished = [this, thread, id, kind](const Outcome &outcome) {
+    job.started = [this, post, id] {
+        post([this, id] { jobStarted(id); });
+    };
+    job.questionShown = [this, post, id](Question shown) {
+        post([this, id, shown] { questionShown(id, shown); });
+    };
+    job.questionEnded = [this, post, id] {
+        post([this, id] { questionAnswered(id); });
+    };
+    job.finished = [this, post, thread, id, kind](const Outcome &outcome) {
         if (kind == JobKind::Store)
             thread->storeFailure = outcome.failure;
-        if (thread->receiver)
-            QMetaObject::invokeMethod(
-                thread->receiver, [this, id, outcome] { jobFinished(id, outcome); },
-                Qt::QueuedConnection);
+        post([this, id, outcome] { jobFinished(id, outcome); });
     };
-    job.cancellable = g_cancellable_new();
     std::lock_guard<std::mutex> lock(shared->mutex);
     if (kind == JobKind::Store)
         shared->storeFailure.clear();
@@ -456,7 +569,7 @@ void MMacAuthStorePrivate::jobStarted(quint64 id)
         return;
     runningId = id;
     moment.start();
-    question.start(MMacAuthStore::questionTimeout());
+    silence.start(SilenceMs);
 }
 
 void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
@@ -466,16 +579,100 @@ void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
     answer(id, outcome);
 }
 
+void MMacAuthStorePrivate::questionShown(quint64 id, Question shown)
+{
+    if (id != runningId)
+        return;
+    moment.stop();
+    silence.stop();
+    asking = true;
+    qCInfo(lcModel, "MMacAuthStore: the keyring asks the user a question (%s).",
+           shown == Question::Unlock ? "unlock" : "new keyring");
+    emit q_ptr->questionAsked();
+    setWait(shown == Question::Unlock ? MMacAuthStore::Wait::Unlock
+                                      : MMacAuthStore::Wait::NewKeyring);
+    question.start(MMacAuthStore::questionTimeout());
+}
+
+void MMacAuthStorePrivate::questionAnswered(quint64 id)
+{
+    if (id != runningId)
+        return;
+    question.stop();
+    endQuestion();
+    setWait(MMacAuthStore::Wait::Nothing);
+    moment.start();
+    silence.start(SilenceMs);
+}
+
 void MMacAuthStorePrivate::questionTimedOut()
 {
-    const quint64 id = std::exchange(runningId, 0);
-    moment.stop();
-    if (!pending.contains(id))
+    if (wait == MMacAuthStore::Wait::Unlock) {
+        // Taking an unlock question back brings some keyrings down: the user answers it.
+        qCInfo(lcModel,
+               "MMacAuthStore: the keyring's unlock question was not answered within %d ms; "
+               "it is left to the user.",
+               MMacAuthStore::questionTimeout());
         return;
+    }
     qCWarning(lcModel,
               "MMacAuthStore: the keyring's question was not answered within %d ms; "
               "the call is given up.",
               MMacAuthStore::questionTimeout());
+    giveUp(runningId, words("The keyring asked a question that was not answered."));
+}
+
+void MMacAuthStorePrivate::silenceTimedOut()
+{
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        // A question is shown: its own event is on its way.
+        if (shared->question != Question::None)
+            return;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - shared->heard);
+        if (since.count() < SilenceMs) {
+            silence.start(SilenceMs - int(since.count()));
+            return;
+        }
+    }
+    qCWarning(lcModel,
+              "MMacAuthStore: the keyring has not answered within %d ms; the call is "
+              "given up.",
+              SilenceMs);
+    giveUp(runningId, words("The keyring did not answer."));
+}
+
+void MMacAuthStorePrivate::keyringAnswered(quint64 id)
+{
+    if (id == runningId && silence.isActive())
+        silence.start(SilenceMs);
+}
+
+void MMacAuthStorePrivate::serviceLeft(quint64 id)
+{
+    if (!pending.contains(id))
+        return;
+    qCWarning(lcModel, "MMacAuthStore: the keyring left the session bus; the call is given up.");
+    Outcome outcome;
+    if (pending.value(id).kind == JobKind::Store) {
+        outcome.failure = words("The keyring stopped before it answered.");
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->storeFailure = outcome.failure;
+    }
+    if (id == runningId)
+        stopWatching();
+    answer(id, outcome);
+}
+
+void MMacAuthStorePrivate::giveUp(quint64 id, const QString &failure)
+{
+    runningId = 0;
+    moment.stop();
+    silence.stop();
+    question.stop();
+    if (!pending.contains(id))
+        return;
     Outcome outcome;
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
@@ -484,11 +681,12 @@ void MMacAuthStorePrivate::questionTimedOut()
             shared->givenUp.insert(id);
         }
         if (pending.value(id).kind == JobKind::Store) {
-            outcome.failure = words("The keyring asked a question that was not answered.");
+            outcome.failure = failure;
             shared->storeFailure = outcome.failure;
         }
     }
     endQuestion();
+    setWait(MMacAuthStore::Wait::Nothing);
     answer(id, outcome);
 }
 
@@ -502,7 +700,6 @@ QList<quint64> MMacAuthStorePrivate::giveUpQuestionsLocked()
             continue;
         }
         ids.append(it->id);
-        g_object_unref(it->cancellable);
         it = shared->jobs.erase(it);
     }
     if (shared->current && shared->currentId != 0 && shared->currentKind != JobKind::Clear) {
@@ -533,14 +730,22 @@ void MMacAuthStorePrivate::stopWatching()
 {
     runningId = 0;
     moment.stop();
+    silence.stop();
     question.stop();
     endQuestion();
+    setWait(MMacAuthStore::Wait::Nothing);
 }
 
 void MMacAuthStorePrivate::endQuestion()
 {
     if (std::exchange(asking, false))
         emit q_ptr->questionEnded();
+}
+
+void MMacAuthStorePrivate::setWait(MMacAuthStore::Wait value)
+{
+    if (std::exchange(wait, value) != value)
+        emit q_ptr->waitChanged();
 }
 
 MMacAuthStore::MMacAuthStore()
@@ -562,27 +767,39 @@ MMacAuthStore::~MMacAuthStore()
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->receiver = nullptr;
     shared->stopping = true;
-    // A question nobody will see the end of is not waited for.
-    if (d->asking && shared->current)
+    const auto unlockShown = [&] {
+        return shared->question == Question::Unlock;
+    };
+    // A keyring that does not answer, or a new keyring's question nobody will see the end of,
+    // is not waited for. An unlock question never heeds this.
+    if (d->wait != Wait::Nothing && !unlockShown() && shared->current)
         g_cancellable_cancel(shared->current);
     shared->wake.notify_all();
     const auto done = [&] {
-        return shared->done;
+        return shared->done || unlockShown();
     };
+    bool leave = false;
     if (!shared->ended.wait_for(lock, 3s, done)) {
         qCWarning(lcModel, "MMacAuthStore: the keyring does not answer; its calls are given up.");
         d->giveUpQuestionsLocked();
         if (shared->current)
             g_cancellable_cancel(shared->current);
-        if (!shared->ended.wait_for(lock, 2s, done)) {
-            // Stuck in a call that ignores cancelling: the process ends without it.
-            qCWarning(lcModel, "MMacAuthStore: leaving the keyring's thread behind.");
-            shared->thread.detach();
-            return;
-        }
+        leave = !shared->ended.wait_for(lock, 2s, done);
+    }
+    if (unlockShown()) {
+        // Its answer, whenever it comes, goes nowhere; the process may end without it.
+        qCInfo(lcModel, "MMacAuthStore: the keyring's unlock question is left to the user.");
+        leave = true;
+    } else if (leave) {
+        // Stuck in a call that ignores cancelling: the process ends without it.
+        qCWarning(lcModel, "MMacAuthStore: leaving the keyring's thread behind.");
     }
     lock.unlock();
-    shared->thread.join();
+    d->busWatch.reset();
+    if (leave)
+        shared->thread.detach();
+    else
+        shared->thread.join();
 }
 
 void MMacAuthStore::storeAuthInfo(const QVariantMap &info)
@@ -617,7 +834,6 @@ QVariantMap MMacAuthStore::authInfo()
     job.finished = [promise](const Outcome &outcome) {
         promise->set_value(outcome.info);
     };
-    job.cancellable = g_cancellable_new();
     {
         std::lock_guard<std::mutex> lock(d->shared->mutex);
         d->shared->jobs.push_back(std::move(job));
@@ -664,6 +880,11 @@ QString MMacAuthStore::storeFailure() const
     Q_D(const MMacAuthStore);
     std::lock_guard<std::mutex> lock(d->shared->mutex);
     return d->shared->storeFailure;
+}
+
+MMacAuthStore::Wait MMacAuthStore::waiting() const
+{
+    return d_func()->wait;
 }
 
 bool MMacAuthStore::isAsking() const

@@ -16,10 +16,17 @@ class MMacAuthStorePrivate;
 // password is never stored. Without a reachable keyring nothing is stored (there is no
 // fallback) and the failure is logged and kept for storeFailure().
 //
+// The item is found by its service and root alone, whatever its schema, so that a keyring
+// loaded locked (as at login) still finds it, and is unlocked through the keyring's question.
+//
 // The keyring may ask the user a question (a new collection's password, an unlock) and wait
 // for ever: every call runs on the store's own thread, one after another in call order, and
-// answers on the thread the store lives on. A call unanswered after questionTimeout() is given
-// up. Destroying the store waits a few seconds at most for calls still out.
+// answers on the thread the store lives on. A new keyring's question unanswered after
+// questionTimeout() is given up; an unlock question is never taken back (that brings some
+// keyrings down): it is left to the user. A call that shows no question and gets no answer
+// for a few seconds is given up, and one is failed at once when the keyring leaves the session
+// bus. Destroying the store waits a few seconds at most for calls still out, and not at all
+// for an unlock question.
 class MMacAuthStore
     : public QObject
     , public MAuthStore
@@ -44,10 +51,14 @@ public:
     // Why the last store kept nothing, in words for the user; empty after a store that
     // succeeded and while one is out.
     QString storeFailure() const;
-    // A call is out and unanswered for a moment: the keyring is asking the user.
+    // What a call out is waiting for: nothing, an answer (for a moment), the user's answer to
+    // an unlock question or to a new keyring's question.
+    enum class Wait { Nothing, Answer, Unlock, NewKeyring };
+    Wait waiting() const;
+    // The keyring shows the user a question.
     bool isAsking() const;
 
-    // How long a call may wait for the keyring's question to be answered: two minutes, or
+    // How long a call may wait for a new keyring's question to be answered: two minutes, or
     // the milliseconds in LUMARIN_KEYRING_QUESTION_MS.
     static int questionTimeout();
 
@@ -58,10 +69,12 @@ public:
     static QString rootOf(const QUrl &url);
 
 signals:
-    // A call has not been answered for a moment: the keyring is most likely asking the user.
+    // The keyring shows the user a question.
     void questionAsked();
-    // The call that was asking was answered, or given up.
+    // The question was answered, or the call given up.
     void questionEnded();
+    // waiting() changed.
+    void waitChanged();
     // A store has ended, kept or not (storeFailure() says which).
     void storeFinished();
 

@@ -273,10 +273,8 @@ void MCAppDelegate::applicationDidFinishSetup(MOApplication *)
         return;
     MOUserAuthenticationManager *auth = MOUserAuthenticationManager::sharedInstance();
     auth->setDelegate(this);
-    connect(auth, &MOUserAuthenticationManager::keyringQuestionAsked, this,
-            &MCAppDelegate::keyringQuestionChanged);
-    connect(auth, &MOUserAuthenticationManager::keyringQuestionEnded, this,
-            &MCAppDelegate::keyringQuestionChanged);
+    connect(auth, &MOUserAuthenticationManager::keyringWaitChanged, this,
+            &MCAppDelegate::keyringWaitChanged);
     connect(auth, &MOUserAuthenticationManager::credentialsStoreFinished, this,
             &MCAppDelegate::credentialsStoreFinished);
     loadUserDefaults();

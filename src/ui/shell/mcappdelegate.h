@@ -20,6 +20,7 @@ class MCBottomViewController;
 class MCGoToFolderPanel;
 class MCGroupCreationController;
 class MCHistoryPlace;
+class QLabel;
 class QMenu;
 class MCFileActions;
 class MCUserDefaults;
@@ -203,8 +204,9 @@ private:
     void providerLinkChecked(bool reloaded);
     // Once per process: the keyring did not keep the sign-in, so the next launch asks again.
     void sayIfCredentialsNotKept();
-    // The keyring's question, said in the status bar while it is asked.
-    void keyringQuestionChanged();
+    // What the keyring is waited on for, said in the status bar while it is: before the
+    // session, in a line of its own there.
+    void keyringWaitChanged();
     void credentialsStoreFinished();
     // Once, at launch: what the core could not keep of the last run (a damaged store).
     void sayWhatWasLostAtStart();
@@ -254,6 +256,7 @@ private:
     QPointer<MCMainWindow> m_window;
     QPointer<MCWindowLoginController> m_loginController;
     QPointer<MCBottomViewController> m_bottomView;
+    QPointer<QLabel> m_keyringLine;
     QList<QPointer<MCBrowsableViewController>> m_browserViews;
     QHash<QString, QPointer<QWidget>> m_pages;
     QHash<QString, std::function<QWidget *()>> m_pageFactories;

@@ -50,6 +50,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QListView>
 #include <QTimer>
 #include <QToolButton>
@@ -197,13 +198,32 @@ void MCAppDelegate::sayIfCredentialsNotKept()
     m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
 }
 
-void MCAppDelegate::keyringQuestionChanged()
+void MCAppDelegate::keyringWaitChanged()
 {
-    const bool asking = MOUserAuthenticationManager::sharedInstance()->isKeyringAsking();
-    if (m_bottomView)
-        m_bottomView->setNotice(
-            asking ? tr("The keyring is asking a question: answer it to keep your sign-in.")
-                   : QString());
+    using Wait = MOUserAuthenticationManager::KeyringWait;
+    const Wait wait = MOUserAuthenticationManager::sharedInstance()->keyringWait();
+    QString text;
+    if (wait == Wait::Answer)
+        text = tr("Waiting for the keyring...");
+    else if (wait == Wait::Unlock && !m_bottomView)
+        text = tr("Waiting for the keyring to unlock...");
+    else if (wait != Wait::Nothing)
+        text = tr("The keyring is asking a question: answer it to keep your sign-in.");
+    if (m_bottomView) {
+        m_bottomView->setNotice(text);
+        return;
+    }
+    // Before the session the window is empty: the stored sign-in is read meanwhile.
+    if (!m_keyringLine && m_window && !text.isEmpty()) {
+        m_keyringLine = new QLabel;
+        m_keyringLine->setObjectName(QStringLiteral("keyringLine"));
+        m_keyringLine->setAlignment(Qt::AlignCenter);
+        m_window->setBottomContent(m_keyringLine);
+    }
+    if (m_keyringLine) {
+        m_keyringLine->setText(text);
+        m_keyringLine->setVisible(!text.isEmpty());
+    }
 }
 
 void MCAppDelegate::credentialsStoreFinished()
@@ -384,9 +404,10 @@ void MCAppDelegate::applicationStart()
 
     m_bottomView = new MCBottomViewController(
         hub->options(), objects, MONotificationManager::sharedInstance()->notificationCenter());
+    delete m_keyringLine;
     m_window->setBottomContent(m_bottomView);
     // The keyring may have begun asking before the session.
-    keyringQuestionChanged();
+    keyringWaitChanged();
     m_bottomView->setShareLinkAnchor(m_window->toolbar()->popButtonShare());
     connect(m_fileActions, &MCFileActions::shareLinkReceived, this,
             &MCAppDelegate::showShareLinkPopupWith);

@@ -1,6 +1,7 @@
 // GLib's headers use the identifier "signals", which Qt defines as a macro: they come first.
 #include <libsecret/secret.h>
 
+#include "logcapture.h"
 #include "mmacauthstore.h"
 #include "secretservicestandin.h"
 #include "subprocess.h"
@@ -118,9 +119,8 @@ int storeWithoutDefaultCollection(const QString &service)
 int storeWhileTheQuestionIsNotAnswered(const QString &service)
 {
     SecretServiceStandIn keyring(SecretServiceStandIn::PromptNeverCompletes);
-    if (!keyring.start())
+    if (!keyring.startForThisProcess())
         return 10;
-    qputenv("SECRET_SERVICE_BUS_NAME", keyring.busName().toUtf8());
     qputenv("LUMARIN_KEYRING_QUESTION_MS", "5000");
     MMacAuthStore store(service, Root);
     QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
@@ -142,8 +142,113 @@ int storeWhileTheQuestionIsNotAnswered(const QString &service)
     return keyring.promptsShown() == 1 ? 0 : 7;
 }
 
+// Items of service found by their service alone, locked or not, without unlocking them.
+int itemCount(const QString &service)
+{
+    static const SecretSchema bySchemaless = [] {
+        SecretSchema value = *storeSchema();
+        value.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return value;
+    }();
+    g_autoptr(SecretService) secretService =
+        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    g_autoptr(GHashTable) lookup =
+        secret_attributes_build(&bySchemaless, "service", service.toUtf8().constData(), nullptr);
+    g_autolist(SecretItem) items = secret_service_search_sync(secretService, &bySchemaless, lookup,
+                                                              SECRET_SEARCH_ALL, nullptr, nullptr);
+    return int(g_list_length(items));
+}
+
+// A login keyring with a password, loaded locked by a new daemon as at the next login: the
+// kept sign-in is found and the keyring asked to unlock it (nobody can answer here: the
+// keyring says no at once); a sign-in then keeps no second item beside it.
+int storeInLockedKeyring(const QString &service)
+{
+    {
+        MMacAuthStore store(service, Root);
+        store.storeAuthInfo(credentials("a@example.com", "1"));
+        if (store.authInfo() != credentials("a@example.com", "1"))
+            return 2;
+    }
+    if (!Subprocess::restartKeyringLocked())
+        return 3;
+    MMacAuthStore store(service, Root);
+    QSignalSpy asked(&store, &MMacAuthStore::questionAsked);
+    QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    bool answered = false;
+    QVariantMap read;
+    store.readAuthInfo(&store, [&](const QVariantMap &info) {
+        answered = true;
+        read = info;
+    });
+    if (!QTest::qWaitFor([&] { return answered; }, 20000))
+        return 4;
+    std::printf("ASKED %d READ %s\n", int(asked.count()), read.isEmpty() ? "nothing" : "it");
+    store.storeAuthInfo(credentials("a@example.com", "2"));
+    if (!finished.wait(20000))
+        return 5;
+    std::printf("FAILURE %s\nITEMS %d\n", qPrintable(store.storeFailure()), itemCount(service));
+    return 0;
+}
+
+int logged(const char *text)
+{
+    return LogCapture::messages().filter(QLatin1String(text)).size();
+}
+
+// A keyring loaded locked, as at login: the kept item is found by its service and root and
+// the keyring is asked to unlock it. Nobody answers: the question's bound passes without
+// taking it back, and when the keyring leaves the bus the call fails at once, said once.
+int unlockLeftToTheUser(const QString &service, const QString &call)
+{
+    LogCapture::install();
+    SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
+    if (!keyring.startForThisProcess())
+        return 10;
+    qputenv("LUMARIN_KEYRING_QUESTION_MS", "500");
+    MMacAuthStore store(service, Root);
+    QSignalSpy found(&keyring, &SecretServiceStandIn::searched);
+    QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
+    QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    int reads = 0;
+    QVariantMap read{{"unanswered", true}};
+    if (call == QLatin1String("store")) {
+        store.storeAuthInfo(credentials("a@example.com", "secret-value"));
+    } else {
+        store.readAuthInfo(&store, [&](const QVariantMap &info) {
+            ++reads;
+            read = info;
+        });
+    }
+    if (!shown.wait(20000) || found.isEmpty() || !found.last().first().toBool())
+        return 2;
+    if (!QTest::qWaitFor([&] { return store.waiting() == MMacAuthStore::Wait::Unlock; }, 20000))
+        return 3;
+    if (!QTest::qWaitFor([&] { return logged("it is left to the user") == 1; }, 20000))
+        return 4;
+    if (keyring.promptsDismissed() != 0 || reads != 0 || !finished.isEmpty() ||
+        store.waiting() != MMacAuthStore::Wait::Unlock)
+        return 5;
+    keyring.leaveBus();
+    if (!QTest::qWaitFor([&] { return reads + finished.count() > 0; }, 20000))
+        return 6;
+    std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
+    std::printf("READ %s\n", read.isEmpty() ? "nothing" : "something");
+    std::fflush(stdout);
+    // Said once, and the store is free for the next call.
+    QTest::qWait(0);
+    if (reads + finished.count() != 1 || logged("left the session bus") != 1 ||
+        store.waiting() != MMacAuthStore::Wait::Nothing)
+        return 7;
+    return 0;
+}
+
 int runCase(const QString &name, const QStringList &arguments)
 {
+    if (name == QLatin1String("lockedKeyring"))
+        return storeInLockedKeyring(arguments.value(0));
+    if (name == QLatin1String("unlockLeftToTheUser"))
+        return unlockLeftToTheUser(arguments.value(0), arguments.value(1));
     if (name == QLatin1String("withoutDefaultCollection"))
         return storeWithoutDefaultCollection(arguments.value(0));
     if (name == QLatin1String("questionNotAnswered"))
@@ -180,7 +285,9 @@ private slots:
     void storedData_data();
     void storedData();
     void withoutSecretService();
+    void withoutDefaultCollection_data();
     void withoutDefaultCollection();
+    void questionNotAnswered_data();
     void questionNotAnswered();
     void itemsAreKeptPerRoot();
     void earlierItemServesOnlyTheBuiltInRoot();
@@ -346,37 +453,80 @@ void TestMacAuthStore::withoutSecretService()
                 .isEmpty());
 }
 
+void TestMacAuthStore::withoutDefaultCollection_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QByteArrayList>("said");
+    QTest::addColumn<QByteArray>("logged");
+
+    QTest::newRow("new account")
+        << false << "withoutDefaultCollection"
+        << QByteArrayList{"FAILURE The keyring has no default collection and could not create "
+                          "one ("}
+        << QByteArray("Cannot fetch default keychain.");
+    QTest::newRow("login keyring loaded locked")
+        << true << "lockedKeyring"
+        << QByteArrayList{"ASKED 1 READ nothing\n",
+                          "FAILURE The keyring stays locked (unlocking was dismissed).\n",
+                          "ITEMS 1\n"}
+        << QByteArray("the keyring stays locked");
+}
+
 void TestMacAuthStore::withoutDefaultCollection()
 {
+    QFETCH(bool, login);
+    QFETCH(QString, caseName);
+    QFETCH(QByteArrayList, said);
+    QFETCH(QByteArray, logged);
     if (!Subprocess::canStartNewKeyring())
         QSKIP("gnome-keyring-daemon and dbus-run-session are needed.");
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QProcess process;
-    Subprocess::startWithNewKeyring(
-        &process, home.path(),
-        {QStringLiteral("--subprocess"), QStringLiteral("withoutDefaultCollection"), m_service});
+    const QStringList arguments{QStringLiteral("--subprocess"), caseName, m_service};
+    if (login)
+        Subprocess::startWithLoginKeyring(&process, home.path(), arguments);
+    else
+        Subprocess::startWithNewKeyring(&process, home.path(), arguments);
     QVERIFY(process.waitForFinished(60000));
     const QByteArray output = process.readAllStandardOutput();
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              (output + errors).constData());
-    QVERIFY2(output.contains("FAILURE The keyring has no default collection and could not "
-                             "create one ("),
-             output.constData());
-    QVERIFY(errors.contains("Cannot fetch default keychain."));
+    for (const QByteArray &line : said)
+        QVERIFY2(output.contains(line), output.constData());
+    QVERIFY2(errors.contains(logged), errors.constData());
     QVERIFY(!errors.contains("secret-value"));
+}
+
+void TestMacAuthStore::questionNotAnswered_data()
+{
+    QTest::addColumn<QString>("caseName");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("new keyring, given up")
+        << "questionNotAnswered" << QString()
+        << QByteArray("FAILURE The keyring asked a question that was not answered.\n");
+    QTest::newRow("unlock while reading, the keyring leaves")
+        << "unlockLeftToTheUser"
+        << "read" << QByteArray("FAILURE \nREAD nothing\n");
+    QTest::newRow("unlock while storing, the keyring leaves")
+        << "unlockLeftToTheUser"
+        << "store" << QByteArray("FAILURE The keyring stopped before it answered.\n");
 }
 
 void TestMacAuthStore::questionNotAnswered()
 {
+    QFETCH(QString, caseName);
+    QFETCH(QString, call);
+    QFETCH(QByteArray, said);
     const TestCore::SubprocessResult result =
-        TestCore::runSubprocess("questionNotAnswered", {m_service}, 60000);
+        TestCore::runSubprocess(caseName, {m_service, call}, 60000);
     QVERIFY2(!result.crashed, result.standardError.constData());
     QVERIFY2(result.exitCode == 0, (result.standardOutput + result.standardError).constData());
-    QVERIFY2(result.standardOutput.contains(
-                 "FAILURE The keyring asked a question that was not answered."),
-             result.standardOutput.constData());
+    QVERIFY2(result.standardOutput.contains(said), result.standardOutput.constData());
     QVERIFY(!result.standardError.contains("secret-value"));
 }
 

@@ -1,0 +1,111 @@
+// GLib's headers use the identifier "signals", which Qt defines as a macro: they come first.
+#include <gio/gio.h>
+
+#include "mkeyringbuswatch.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <mutex>
+#include <thread>
+#include <utility>
+
+struct MKeyringBusWatch::Private
+{
+    std::function<void()> left;
+    std::function<void()> answered;
+    bool present = false;
+    std::mutex mutex;
+    QByteArray owner; // the service's unique name while it is on the bus
+    GDBusConnection *bus = nullptr;
+    guint filter = 0;
+    GMainContext *context = g_main_context_new();
+    GMainLoop *loop = g_main_loop_new(context, false);
+    std::thread thread;
+
+    static void appeared(GDBusConnection *, const gchar *, const gchar *owner, gpointer data)
+    {
+        auto *watch = static_cast<Private *>(data);
+        watch->present = true;
+        std::lock_guard<std::mutex> lock(watch->mutex);
+        watch->owner = owner;
+    }
+
+    static void vanished(GDBusConnection *, const gchar *, gpointer data)
+    {
+        auto *watch = static_cast<Private *>(data);
+        {
+            std::lock_guard<std::mutex> lock(watch->mutex);
+            watch->owner.clear();
+        }
+        if (std::exchange(watch->present, false))
+            watch->left();
+    }
+
+    static GDBusMessage *filtered(GDBusConnection *, GDBusMessage *message, gboolean incoming,
+                                  gpointer data)
+    {
+        auto *watch = static_cast<Private *>(data);
+        const GDBusMessageType type = g_dbus_message_get_message_type(message);
+        if (!incoming ||
+            (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR))
+            return message;
+        const char *sender = g_dbus_message_get_sender(message);
+        bool fromService = false;
+        {
+            std::lock_guard<std::mutex> lock(watch->mutex);
+            fromService = sender && !watch->owner.isEmpty() && watch->owner == sender;
+        }
+        if (fromService)
+            watch->answered();
+        return message;
+    }
+
+    void run()
+    {
+        g_main_context_push_thread_default(context);
+        // Where the library looks for the service, so that a stand-in is watched as well.
+        const QByteArray name = qEnvironmentVariableIsSet("SECRET_SERVICE_BUS_NAME")
+                                    ? qgetenv("SECRET_SERVICE_BUS_NAME")
+                                    : QByteArray("org.freedesktop.secrets");
+        const guint id =
+            g_bus_watch_name(G_BUS_TYPE_SESSION, name.constData(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+                             appeared, vanished, this, nullptr);
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus)
+            filter = g_dbus_connection_add_filter(bus, filtered, this, nullptr);
+        g_main_loop_run(loop);
+        if (bus) {
+            g_dbus_connection_remove_filter(bus, filter);
+            g_object_unref(bus);
+        }
+        g_bus_unwatch_name(id);
+        // The watch's last callbacks are dispatched before the context goes.
+        while (g_main_context_iteration(context, false)) {
+        }
+        g_main_context_pop_thread_default(context);
+    }
+};
+
+MKeyringBusWatch::MKeyringBusWatch(std::function<void()> left, std::function<void()> answered)
+    : d(new Private)
+{
+    d->left = std::move(left);
+    d->answered = std::move(answered);
+    d->thread = std::thread([this] { d->run(); });
+}
+
+MKeyringBusWatch::~MKeyringBusWatch()
+{
+    // Queued on the context, so a loop that has not started yet still ends.
+    g_main_context_invoke(
+        d->context,
+        [](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop *>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        d->loop);
+    d->thread.join();
+    g_main_loop_unref(d->loop);
+    g_main_context_unref(d->context);
+}
