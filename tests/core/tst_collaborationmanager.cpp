@@ -319,7 +319,10 @@ void TestCollaborationManager::pollsSurviveFailures()
     QVERIFY(waitForToken(changed, own).revoked());
 
     // A gateway that keeps failing is asked less and less often, never in a tight loop: the
-    // sent-changes poll, answered all along, keeps its pace meanwhile.
+    // sent-changes poll, answered all along, keeps its pace meanwhile. Paced well above the time
+    // a request takes on a loaded machine, so that it is the pace that is compared.
+    MCollaborationManagerPrivate::pollInterval = 400;
+    const auto pace = qScopeGuard([] { MCollaborationManagerPrivate::pollInterval = 50; });
     QVERIFY(server.forceStatus(receivedPath, 502, gatewayPage, -1, QString(), "text/html"));
     QVERIFY(server.clearRequests());
     QSignalSpy polled(manager->findChild<MNetworkRequestManager *>(),

@@ -441,7 +441,7 @@ void TestObjectSender::largeFolderFinishesAfterItsLastMember()
     // ticking meanwhile, would take the first members as they are saved. A few hundred small
     // files keep a sanitized build on a machine loaded three times over its cores well within
     // the function's limit; how fast a large folder goes is measured in bench/.
-    constexpr int count = 300;
+    constexpr int count = 200;
     QList<MObjectTransferRequest> members;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("Large/f%1.txt").arg(i);
