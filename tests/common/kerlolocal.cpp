@@ -11,9 +11,9 @@
 namespace {
 
 const char controlPrefix[] = "/__control";
-constexpr int startTimeoutMs = 10000;
-// A bound on a hang, not a measure: a sanitized build on a loaded machine ends in seconds (its
-// leak check walks the whole heap at exit).
+// Bounds on a hang, not measures: a sanitized build on a loaded machine took more than 10 s to
+// start, and ends in seconds (its leak check walks the whole heap at exit).
+constexpr int startTimeoutMs = 60000;
 constexpr int stopGraceMs = 30000;
 // A restarted server may have to wait for its port to leave TIME_WAIT.
 constexpr int rebindTimeoutMs = 10000;

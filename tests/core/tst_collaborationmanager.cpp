@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QtTest>
@@ -318,7 +319,10 @@ void TestCollaborationManager::pollsSurviveFailures()
     QVERIFY(waitForToken(changed, own).revoked());
 
     // A gateway that keeps failing is asked less and less often, never in a tight loop: the
-    // sent-changes poll, answered all along, keeps its pace meanwhile.
+    // sent-changes poll, answered all along, keeps its pace meanwhile. Paced well above the time
+    // a request takes on a loaded machine, so that it is the pace that is compared.
+    MCollaborationManagerPrivate::pollInterval = 400;
+    const auto pace = qScopeGuard([] { MCollaborationManagerPrivate::pollInterval = 50; });
     QVERIFY(server.forceStatus(receivedPath, 502, gatewayPage, -1, QString(), "text/html"));
     QVERIFY(server.clearRequests());
     QSignalSpy polled(manager->findChild<MNetworkRequestManager *>(),
@@ -360,13 +364,17 @@ void TestCollaborationManager::lostListingIsAskedAgain_data()
 }
 
 // A listing of invitations lost after the service made it is asked again until the invitation
-// comes; the user is told once when it keeps failing, not at every failure. A poll may bring the
-// received one too: it does not count.
+// comes; the user is told once when it keeps failing, not at every failure.
 void TestCollaborationManager::lostListingIsAskedAgain()
 {
     QFETCH(bool, sent);
     QFETCH(QString, fault);
     QFETCH(int, requests);
+    // No poll while the listings are counted: the service's faults would go to a poll of the
+    // same path, and a poll could bring the invitation before the listings end. The listing
+    // that brings it is then the last one.
+    MCollaborationManagerPrivate::pollInterval = 3600000;
+    const auto polls = qScopeGuard([] { MCollaborationManagerPrivate::pollInterval = 50; });
     const QString path = sent ? sentPath : receivedPath;
     const QJsonArray made = server.sendCollaborationAs(
         sent ? demoEmail : otherEmail, conversation.identifier(),
@@ -381,12 +389,13 @@ void TestCollaborationManager::lostListingIsAskedAgain()
         QVERIFY(server.loseAnswer(path, fault, 2));
     const int action = sent ? Tolvo::SentInvitations : Tolvo::ReceivedInvitations;
     int told = 0;
-    const QMetaObject::Connection reports =
-        connect(MNotificationManager::instance(), &MNotificationManager::notificationReady, this,
-                [&told, action](const MNotification &notification) {
-                    told += notification.type() == MNotification::ERROR &&
-                            notification.attribute(MNotification::Action).toInt() == action;
-                });
+    // Ends the connection with the case, however it ends.
+    QObject reports;
+    connect(MNotificationManager::instance(), &MNotificationManager::notificationReady, &reports,
+            [&told, action](const MNotification &notification) {
+                told += notification.type() == MNotification::ERROR &&
+                        notification.attribute(MNotification::Action).toInt() == action;
+            });
 
     QSignalSpy received(manager.get(), &MCollaborationManager::collaborationInvitationsReceived);
     QSignalSpy sentListed(manager.get(), &MCollaborationManager::collaborationInvitationsSent);
@@ -396,7 +405,6 @@ void TestCollaborationManager::lostListingIsAskedAgain()
     else
         manager->listReceivedInvitations(MCollaboration::FileTransfer);
     QCOMPARE(waitForToken(listed, token).token(), token);
-    disconnect(reports);
     QCOMPARE(listed.size(), 1);
     QCOMPARE(told, fault == QLatin1String("refused") ? 1 : 0);
     int listings = 0;

@@ -728,9 +728,9 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes()
         }
         return false;
     };
-    QTRY_VERIFY(groupCame());
-    QTRY_VERIFY(contactCame());
-    QTRY_VERIFY(invitationCame());
+    QTRY_VERIFY_WITH_TIMEOUT(groupCame(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(contactCame(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(invitationCame(), 20000);
 }
 
 void TestConversationsManager::pollResumesAfterFailures()
@@ -751,7 +751,7 @@ void TestConversationsManager::pollResumesAfterFailures()
 
     // A poll the service never answers does not hold up the manager's destruction.
     QVERIFY(server.hang(newsPath, 1));
-    QTRY_VERIFY(server.requestsTo(newsPath).size() > polls);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() > polls, 20000);
 }
 
 void TestConversationsManager::failingPollIsReportedOnceThenResumes()

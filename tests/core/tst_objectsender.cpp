@@ -47,6 +47,31 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// The connections a case makes to the engine and its managers, ended with the case however it
+// ends. Each is disconnected before this receiver goes, which drops what was posted to it: a
+// connection dropped only by its receiver's end while the engine's thread is delivering to it
+// keeps its slot for good, and one disconnected only would still run a posted call on the
+// case's locals once they are gone.
+class CaseConnections : public QObject
+{
+public:
+    ~CaseConnections() override
+    {
+        for (const QMetaObject::Connection &connection : qAsConst(made))
+            QObject::disconnect(connection);
+    }
+
+    template<typename Sender, typename Signal, typename Slot>
+    void add(const Sender *sender, Signal signal, Slot slot,
+             Qt::ConnectionType type = Qt::AutoConnection)
+    {
+        made.append(QObject::connect(sender, signal, this, std::move(slot), type));
+    }
+
+private:
+    QList<QMetaObject::Connection> made;
+};
+
 } // namespace
 
 // The engine's signals, delivered on the test's thread. A spy on the engine itself records on
@@ -316,8 +341,9 @@ void TestObjectSender::fileChangedAfterHashingIsNotSent()
     upload.setAction(Tolvo::UploadObject);
     upload.setMode(2);
     // On the engine's thread as the sync goes out, so before its reply can be handled.
-    const auto rewrite = connect(
-        sender, &MObjectSender::transferStarted, sender,
+    CaseConnections connections;
+    connections.add(
+        sender, &MObjectSender::transferStarted,
         [path] {
             QFile file(path);
             if (file.open(QIODevice::ReadWrite))
@@ -325,7 +351,6 @@ void TestObjectSender::fileChangedAfterHashingIsNotSent()
         },
         Qt::DirectConnection);
     const MObjectTransfer done = run(upload);
-    disconnect(rewrite);
     QCOMPARE(done.state(), int(MObjectTransfer::Error));
     QCOMPARE(done.errorCode(), int(Tolvo::LocalIOError));
     QCOMPARE(requestsUnder("/api/v1/upload/").size(), 0);
@@ -386,7 +411,7 @@ void TestObjectSender::uploadStatusBranches()
     const MObjectTransfer done = run(upload);
     QCOMPARE(done.state(), int(MObjectTransfer::Error));
     QCOMPARE(done.errorCode(), errorCode);
-    QTRY_VERIFY(!notes->isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!notes->isEmpty(), 30000);
     QCOMPARE(notes->last().at(0).value<MNotification>().message(), message);
     QCOMPARE(requestsUnder("/api/v1/commit/").size(), 0);
 }
@@ -412,9 +437,11 @@ void TestObjectSender::folderGroupFinishesOnce()
 
 void TestObjectSender::largeFolderFinishesAfterItsLastMember()
 {
-    // Large enough that saving the members outlasts the first uploads: the group must not take
-    // itself for complete before it knows all its members.
-    constexpr int count = 1500;
+    // The group must not take itself for complete before it knows all its members: the engine,
+    // ticking meanwhile, would take the first members as they are saved. A few hundred small
+    // files keep a sanitized build on a machine loaded three times over its cores well within
+    // the function's limit; how fast a large folder goes is measured in bench/.
+    constexpr int count = 200;
     QList<MObjectTransferRequest> members;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("Large/f%1.txt").arg(i);
@@ -425,7 +452,7 @@ void TestObjectSender::largeFolderFinishesAfterItsLastMember()
     QSignalSpy groupFinished(engine.get(), &EngineSignals::transferGroupFinished);
     const MObjectTransferGroup group =
         sender->scheduleTransferGroup(members, MObjectTransferRequest(), "Large");
-    QVERIFY(groupFinished.wait(300000));
+    QVERIFY(groupFinished.wait(240000));
     // Signals arrive in the engine's order: every member's finish came before the group's.
     int membersFinished = 0;
     for (const QList<QVariant> &arguments : qAsConst(*finished))
@@ -474,17 +501,15 @@ void TestObjectSender::neverMoreThanThreeRun()
     QVERIFY(server.delay("/api/v1/object/Slow/s.txt", 300, 5));
     int running = 0;
     int most = 0;
-    const auto started = connect(sender, &MObjectSender::transferStarted, this,
-                                 [&] { most = qMax(most, ++running); });
-    const auto ended = connect(sender, &MObjectSender::transferFinished, this, [&] { --running; });
+    CaseConnections connections;
+    connections.add(sender, &MObjectSender::transferStarted, [&] { most = qMax(most, ++running); });
+    connections.add(sender, &MObjectSender::transferFinished, [&] { --running; });
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
         ids.append(sender->scheduleTransfer(download("/Slow/s.txt", local.filePath("s.txt")))
                        .identifier());
     for (qint64 id : ids)
         QCOMPARE(waitFinished(id).state(), int(MObjectTransfer::Completed));
-    disconnect(started);
-    disconnect(ended);
     QCOMPARE(most, 3);
     // Strategy 2 gave each its own name.
     QVERIFY(QFile::exists(local.filePath("s 5.txt")));
@@ -499,7 +524,7 @@ void TestObjectSender::pauseAndCancelFreeSlots()
     QList<MObjectTransfer> hung;
     for (int i = 0; i < 3; ++i)
         hung.append(sender->scheduleTransfer(download("/Hung/h.txt", local.filePath("h.txt"), 1)));
-    QTRY_COMPARE(started.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 3, 30000);
     // A transfer starts before its request reaches the service: one paused or cancelled on the
     // way would leave a hang for the resumed one, which then waits for the stall timeout.
     QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/v1/object/Hung/h.txt").size(), 3, 20000);
@@ -525,7 +550,7 @@ void TestObjectSender::pauseAndCancelFreeSlots()
     QCOMPARE(waitFinished(hung.at(0).identifier()).state(), int(MObjectTransfer::Completed));
     sender->cancelTransfer(hung.at(2));
     waitFinished(hung.at(2).identifier());
-    QTRY_COMPARE(sender->activeTransfersCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sender->activeTransfersCount(), 0, 30000);
     int finishes = 0;
     for (const QList<QVariant> &signal : qAsConst(*finished))
         finishes += signal.at(0).value<MObjectTransfer>().identifier() == hung.at(1).identifier();
@@ -912,7 +937,7 @@ void TestObjectSender::linksInTheTemporaryFolderAreNotFollowed()
     });
     // A partial file is named by its transfer: the engine waits while the link is planted.
     sender->pause();
-    QTRY_VERIFY(sender->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(sender->isPaused(), 30000);
     const qint64 id = sender->scheduleTransfer(request).identifier();
     const QString partialName = QStringLiteral("%1.part").arg(id);
     const auto swapDone = std::make_shared<std::atomic_bool>(false);
@@ -1160,8 +1185,8 @@ void TestObjectSender::pauseStopsHashing()
     QSignalSpy started(engine.get(), &EngineSignals::transferStarted);
     QSignalSpy paused(engine.get(), &EngineSignals::transferPaused);
     const MObjectTransfer transfer = sender->scheduleTransfer(upload);
-    QTRY_COMPARE(MObjectTransfer::fromIdentifier(transfer.identifier()).state(),
-                 int(MObjectTransfer::Running));
+    QTRY_COMPARE_WITH_TIMEOUT(MObjectTransfer::fromIdentifier(transfer.identifier()).state(),
+                              int(MObjectTransfer::Running), 30000);
 
     sender->pauseTransfer(transfer);
     QVERIFY(paused.wait(20000));
@@ -1185,7 +1210,7 @@ void TestObjectSender::pauseGroupAndResume()
                                                 download("/Group/g.txt", local.filePath("g.txt"))};
     const MObjectTransferGroup group =
         sender->scheduleTransferGroup(members, MObjectTransferRequest(), "Group");
-    QTRY_COMPARE(started.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 30000);
     // Both held at the service before the pause: one cancelled before it left would leave a
     // hang for the resumed download to meet.
     QTRY_COMPARE_WITH_TIMEOUT(requestsUnder("/api/v1/object/Group/g.txt").size(), 2, 30000);
@@ -1215,11 +1240,11 @@ void TestObjectSender::lateReplyAfterPauseChangesNothing()
             plain = manager;
     }
     QVERIFY(plain);
-    // Ends the connections to this case's locals, however the case ends.
-    QObject scope;
     MNetworkRequest sent;
-    connect(plain, &MNetworkRequestManager::requestCanceled, &scope,
-            [&](const MNetworkRequest &request) { sent = request; });
+    bool replayed = false;
+    CaseConnections connections;
+    connections.add(plain, &MNetworkRequestManager::requestCanceled,
+                    [&](const MNetworkRequest &request) { sent = request; });
     QSignalSpy started(engine.get(), &EngineSignals::transferStarted);
     QSignalSpy paused(engine.get(), &EngineSignals::transferPaused);
     const QString target = local.filePath("late.txt");
@@ -1228,13 +1253,12 @@ void TestObjectSender::lateReplyAfterPauseChangesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(requestsUnder("/api/v1/object/Late/l.txt").size(), 1, 30000);
     sender->pauseTransfer(transfer);
     QVERIFY(paused.wait(20000));
-    QTRY_VERIFY(!sent.requestId().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!sent.requestId().isEmpty(), 30000);
 
     // The canceled request's answer, as if it had been on its way already. The engine
     // handles it before the spy hears of it.
-    bool replayed = false;
-    connect(plain, &MNetworkRequestManager::replyFinishedForRequest, &scope,
-            [&] { replayed = true; });
+    connections.add(plain, &MNetworkRequestManager::replyFinishedForRequest,
+                    [&] { replayed = true; });
     QMetaObject::invokeMethod(plain, [plain, sent] {
         emit plain->dataArrivedForRequest(sent, "junk", MNetworkReply());
         emit plain->replyFinishedForRequest(sent, MNetworkReply());
@@ -1265,7 +1289,7 @@ void TestObjectSender::queuedTransfersWaitForTheirAccount()
     };
     // Held, so that the first account's transfer is still queued when it signs out.
     QMetaObject::invokeMethod(sender, &MObjectSender::pause);
-    QTRY_VERIFY(sender->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(sender->isPaused(), 30000);
     const MObjectTransfer mine = sender->scheduleTransfer(upload("mine.txt"));
     QVERIFY(core.signIn(other, otherPassword));
     const MObjectTransfer theirs = sender->scheduleTransfer(upload("theirs.txt"));

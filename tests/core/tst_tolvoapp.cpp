@@ -28,8 +28,30 @@ namespace {
 class PromptInstance : public QObject
 {
     Q_OBJECT
+public:
+    explicit PromptInstance(int delay = 10)
+        : delay(delay)
+    {}
 public slots:
-    void shutdown() { QTimer::singleShot(10, this, &PromptInstance::shutdownCompleted); }
+    void shutdown() { QTimer::singleShot(delay, this, &PromptInstance::shutdownCompleted); }
+signals:
+    void shutdownCompleted();
+
+private:
+    int delay;
+};
+
+// Takes long in shutdown() itself, as the objects manager does while a folder dropped just
+// before the quit is read and queued, then finishes at once.
+class BlockingInstance : public QObject
+{
+    Q_OBJECT
+public slots:
+    void shutdown()
+    {
+        QThread::sleep(4);
+        emit shutdownCompleted();
+    }
 signals:
     void shutdownCompleted();
 };
@@ -134,6 +156,11 @@ int runCase(const QString &name, const QStringList &args)
         if (kind == QLatin1String("prompt")) {
             for (int i = 0; i < 3; ++i)
                 impl->registerShutdownableInstance(new PromptInstance);
+        } else if (kind == QLatin1String("blocking")) {
+            impl->registerShutdownableInstance(new BlockingInstance);
+        } else if (kind == QLatin1String("staggered")) {
+            impl->registerShutdownableInstance(new PromptInstance(2000));
+            impl->registerShutdownableInstance(new PromptInstance(4000));
         } else if (kind == QLatin1String("stuck")) {
             impl->registerShutdownableInstance(new PromptInstance);
             impl->registerShutdownableInstance(new StuckInstance);
@@ -549,17 +576,23 @@ private slots:
     void shutdownEndsInOneReadyToQuit_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no instances") << "none";
-        QTest::newRow("prompt instances") << "prompt";
-        QTest::newRow("50 requests in flight") << "requests";
-        QTest::newRow("probe waiting on a hung service") << "probe";
+        // Long enough to run past the watchdog's 3 s once the shut-down is over: a clean quit
+        // must not be killed by it.
+        QTest::addColumn<int>("runFor");
+        QTest::newRow("no instances") << "none" << 3600;
+        QTest::newRow("prompt instances") << "prompt" << 3600;
+        QTest::newRow("50 requests in flight") << "requests" << 3600;
+        QTest::newRow("probe waiting on a hung service") << "probe" << 3600;
+        // The watchdog bounds a hang, not the shut-down's length.
+        QTest::newRow("4 s in shutdown(), as for a folder read at the quit") << "blocking" << 9000;
+        QTest::newRow("instances finishing 2 s apart") << "staggered" << 9000;
     }
 
     void shutdownEndsInOneReadyToQuit()
     {
         QFETCH(QString, kind);
-        // Runs past the watchdog's 3 s: a clean quit must not be killed by it.
-        const auto result = TestCore::runSubprocess("shutdown", {kind, "3600"});
+        QFETCH(int, runFor);
+        const auto result = TestCore::runSubprocess("shutdown", {kind, QString::number(runFor)});
         QVERIFY2(!result.crashed && result.exitCode == 0, result.standardError);
         QVERIFY2(result.standardOutput.contains("readyToQuit=1"), result.standardOutput);
         // The folder is given up by then, not as the process ends.

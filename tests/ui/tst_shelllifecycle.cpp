@@ -887,9 +887,9 @@ void TestShellLifecycle::quitDuringUploadFinishesAtNextStart()
 
 void TestShellLifecycle::quitWhileADroppedFolderIsReadQueuesItWhole()
 {
-    // The quit comes right after the drop, while the folder is read aside. Small enough that
-    // a sanitized build on a machine loaded far beyond its cores queues it within the
-    // shut-down's three seconds (2,000 files did not, once).
+    // The quit comes right after the drop, while the folder is read aside: the shut-down waits
+    // for it, and the watchdog, which bounds a hang, does not count that wait (counted, it
+    // ended a sanitized build on a machine loaded far beyond its cores).
     const QString folder = root() + QStringLiteral("/Dropped at quit");
     for (int i = 0; i < 500; ++i)
         QVERIFY(writeFile(QStringLiteral("%1/%2/f%3.txt").arg(folder).arg(i % 10).arg(i), "q"));

@@ -81,12 +81,23 @@ void TolvoAppImplPrivate::handleOnlineState(bool online)
 
 void TolvoAppImplPrivate::shutDownInstances(const QList<QObject *> &instances)
 {
+    Q_Q(TolvoAppImpl);
     for (QObject *instance : instances) {
         if (!QMetaObject::invokeMethod(instance, "shutdown", Qt::QueuedConnection)) {
             qCDebug(lcCoreApp) << "Unable to call shutdown on instance" << instance;
             instance->deleteLater();
         }
     }
+    // The watchdog bounds a shut-down that hangs, not one that takes long: it counts from the
+    // moment these have returned from shutdown() (where the objects manager waits for a folder
+    // still being read to be queued), and anew after each instance that finishes.
+    QMetaObject::invokeMethod(
+        q,
+        [this] {
+            if (watchdog)
+                watchdog->start(ShutdownWatchdogInterval);
+        },
+        Qt::QueuedConnection);
 }
 
 void TolvoAppImplPrivate::finishShutdown()
@@ -335,7 +346,6 @@ void TolvoAppImpl::_shutdown()
         d->stoppingFirst = d->objectsManager;
         instances = {d->objectsManager};
     }
-    d->shutDownInstances(instances);
 
     d->watchdog = new QTimer;
     d->watchdog->setSingleShot(true);
@@ -351,7 +361,7 @@ void TolvoAppImpl::_shutdown()
         std::fflush(nullptr);
         std::_Exit(-1);
     });
-    d->watchdog->start(ShutdownWatchdogInterval);
+    d->shutDownInstances(instances);
 }
 
 void TolvoAppImpl::setupNetwork()

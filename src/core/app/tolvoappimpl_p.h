@@ -21,7 +21,8 @@ public:
     void killConnectivityTimer();
     void handleOnlineState(bool online);
     bool serviceHostIsLoopback() const;
-    // Asks each instance to shut down; one without the slot is deleted.
+    // Asks each instance to shut down; one without the slot is deleted. The watchdog then counts
+    // its time again.
     void shutDownInstances(const QList<QObject *> &instances);
     void finishShutdown();
 
