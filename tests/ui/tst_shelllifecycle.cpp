@@ -201,13 +201,16 @@ int scenarioKeyringQuestion()
                                    QString::fromLatin1(DemoPassword)) ||
         !shell.waitForSession())
         return 2;
+    // A keyring slow to answer is first said to be waited on; the question comes after.
     const QLabel *notice = shell.delegate()->bottomViewController()->noticeLabel();
-    if (!QTest::qWaitFor([&] { return notice->isVisible(); }, 20000))
+    const auto asking = [&] {
+        return notice->isVisible() && notice->text().contains(QLatin1String("keyring is asking"));
+    };
+    if (!QTest::qWaitFor(asking, 20000))
         return 3;
     std::printf("NOTICE %s\n", qPrintable(notice->text()));
     std::fflush(stdout);
-    if (!notice->text().contains(QLatin1String("keyring is asking")) ||
-        shell.alerts.pendingCount() != 0)
+    if (shell.alerts.pendingCount() != 0)
         return 4;
     if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 20000))
         return 5;
