@@ -146,8 +146,20 @@ quit_lumarin
 # The keyring loaded locked, as at the next login: the kept sign-in is found and the keyring
 # asks to unlock it. SIGTERM leaves the question to the user: the keyring stays up, and the
 # question with it. Answered later, the next launch comes up signed in.
+# Other suites run keyrings of their own beside this one: this session's is the one that owns
+# the secret service's name on its bus.
+secret_service_pid() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets \
+        2>/dev/null | awk '$1 == "uint32" { print $2 }'
+}
+replaced_pid=$(secret_service_pid)
 gnome-keyring-daemon --replace --daemonize --components=secrets >/dev/null
-keyring_pid=$(pgrep -n -u "$(id -u)" gnome-keyring-d)
+keyring_reloaded() {
+    keyring_pid=$(secret_service_pid)
+    [ -n "$keyring_pid" ] && [ "$keyring_pid" != "$replaced_pid" ]
+}
+wait_for 30 "the reloaded keyring does not own the secret service's name" keyring_reloaded
 start_lumarin
 prompt=$(wait_prompt) || fail "the keyring was not asked to unlock the kept sign-in"
 said_waiting() { grep -q "asks the user a question (unlock)" "$work/lumarin.log"; }
