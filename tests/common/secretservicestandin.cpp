@@ -43,6 +43,10 @@ bool SecretServiceStandIn::startForThisProcess()
     if (!start())
         return false;
     qputenv("SECRET_SERVICE_BUS_NAME", m_busName.toUtf8());
+    // It answers from this process's own thread: a process stalled on a loaded machine must not
+    // look like a keyring that stopped answering, except where that is the case at hand.
+    if (m_behaviour != NeverAnswers)
+        qputenv("LUMARIN_KEYRING_SILENCE_MS", "60000");
     return true;
 }
 

@@ -28,7 +28,8 @@ public:
 
     // Registers on the session bus; false when there is none or the name is taken.
     bool start();
-    // start(), and this process's clients use it from now on.
+    // start(), and this process's clients use it from now on, with a long silence bound
+    // unless it never answers.
     bool startForThisProcess();
     QString busName() const { return m_busName; }
     // Gives up the bus name, the service's calls still out left unanswered.

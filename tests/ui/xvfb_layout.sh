@@ -184,7 +184,11 @@ wait_for 30 "a click on the emoji button did not close the chooser" chooser_gone
 drawn=$(button_drawn)
 chooser_gone || fail "a click on the emoji button opened the chooser again"
 [ "$drawn" = "$up" ] || fail "the emoji button stayed down once its chooser closed"
-xdotool mousemove --window "$main" "$emoji_x" 612 click 1
+# Pressed again as the first time: once the button's tooltip shows.
+windows=$(windows_shown)
+xdotool mousemove --window "$main" "$emoji_x" 612
+wait_for 30 "the emoji button showed no tooltip again" more_windows_than "$windows"
+xdotool click 1
 wait_for 30 "the emoji button opened no chooser again" chooser_shown
 xdotool key Escape
 wait_for 30 "Escape did not close the emoji chooser" chooser_gone

@@ -91,6 +91,14 @@ Expecting::~Expecting()
     expected = m_previous;
 }
 
+void prepareTypes()
+{
+    for (const GType type :
+         {G_TYPE_DBUS_CONNECTION, G_TYPE_DBUS_MESSAGE, keyring_service_get_type(),
+          SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM, SECRET_TYPE_PROMPT})
+        g_type_class_unref(g_type_class_ref(type));
+}
+
 SecretService *open(GCancellable *cancellable, GError **error)
 {
     return secret_service_open_sync(keyring_service_get_type(), nullptr,

@@ -35,6 +35,11 @@ private:
     Question m_previous;
 };
 
+// Makes the GLib types the keyring's threads use, on the calling thread, before they start:
+// two threads first using them at once can deadlock inside GLib (one initialising the
+// service's class while the other registers the connection's type it waits on).
+void prepareTypes();
+
 // A new connection with an open session; null, with the reason in *error, when there is none.
 SecretService *open(GCancellable *cancellable, GError **error);
 

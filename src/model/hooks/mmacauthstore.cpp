@@ -31,9 +31,15 @@ namespace {
 const char UsernameKey[] = "MUsername";
 const char PasswordKey[] = "MAuthPassword";
 const char RootAttribute[] = "root";
-// A keyring answers each step of a call in far less: one silent for longer is not waited on,
-// so that nobody waits on a keyring that will never answer.
-constexpr int SilenceMs = 5000;
+// A keyring answers each step of a call in far less: one silent for longer (five seconds, or
+// the milliseconds in LUMARIN_KEYRING_SILENCE_MS) is not waited on, so that nobody waits on a
+// keyring that will never answer.
+int silenceMs()
+{
+    bool ok = false;
+    const int milliseconds = qEnvironmentVariableIntValue("LUMARIN_KEYRING_SILENCE_MS", &ok);
+    return ok && milliseconds > 0 ? milliseconds : 5000;
+}
 
 const SecretSchema *credentialsSchema()
 {
@@ -486,6 +492,7 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
     QObject::connect(&silence, &QTimer::timeout, q, [this] { silenceTimedOut(); });
     QObject::connect(&question, &QTimer::timeout, q, [this] { questionTimedOut(); });
     shared->receiver = q;
+    MKeyringService::prepareTypes();
     shared->thread = std::thread(runJobs, shared);
     KeyringThread *thread = shared.get();
     busWatch = std::make_unique<MKeyringBusWatch>(
@@ -569,7 +576,7 @@ void MMacAuthStorePrivate::jobStarted(quint64 id)
         return;
     runningId = id;
     moment.start();
-    silence.start(SilenceMs);
+    silence.start(silenceMs());
 }
 
 void MMacAuthStorePrivate::jobFinished(quint64 id, const Outcome &outcome)
@@ -602,7 +609,7 @@ void MMacAuthStorePrivate::questionAnswered(quint64 id)
     endQuestion();
     setWait(MMacAuthStore::Wait::Nothing);
     moment.start();
-    silence.start(SilenceMs);
+    silence.start(silenceMs());
 }
 
 void MMacAuthStorePrivate::questionTimedOut()
@@ -631,22 +638,22 @@ void MMacAuthStorePrivate::silenceTimedOut()
             return;
         const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - shared->heard);
-        if (since.count() < SilenceMs) {
-            silence.start(SilenceMs - int(since.count()));
+        if (since.count() < silenceMs()) {
+            silence.start(silenceMs() - int(since.count()));
             return;
         }
     }
     qCWarning(lcModel,
               "MMacAuthStore: the keyring has not answered within %d ms; the call is "
               "given up.",
-              SilenceMs);
+              silenceMs());
     giveUp(runningId, words("The keyring did not answer."));
 }
 
 void MMacAuthStorePrivate::keyringAnswered(quint64 id)
 {
     if (id == runningId && silence.isActive())
-        silence.start(SilenceMs);
+        silence.start(silenceMs());
 }
 
 void MMacAuthStorePrivate::serviceLeft(quint64 id)
