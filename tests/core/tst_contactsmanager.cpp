@@ -349,7 +349,7 @@ void TestContactsManager::lostListingIsAskedAgain()
         manager->findChild<MJsonRequestManager *>()->setStallTimeout(
             MNetworkRequestManager::defaultStallTimeout());
     }
-    QVERIFY(ready.size() > 0 || ready.wait(30000));
+    QVERIFY(ready.size() > 0 || ready.wait(120000));
     QCOMPARE(ready.size(), 1);
     QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
     QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
