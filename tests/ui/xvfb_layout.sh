@@ -170,12 +170,17 @@ button_drawn() {
     wait_drawn "$main"
     import -window "$main" -crop 20x16+$((emoji_x - 10))+604 rgb:- 2>/dev/null | md5sum
 }
+# Rests the pointer on the button until its tooltip shows, then presses it.
+press_emoji_button() {
+    local windows
+    windows=$(windows_shown)
+    xdotool mousemove --window "$main" "$emoji_x" 612
+    wait_for 30 "the emoji button showed no tooltip" more_windows_than "$windows"
+    xdotool click 1
+}
 focus_main
-windows=$(windows_shown)
 up=$(button_drawn)
-xdotool mousemove --window "$main" "$emoji_x" 612
-wait_for 30 "the emoji button showed no tooltip" more_windows_than "$windows"
-xdotool click 1
+press_emoji_button
 wait_for 30 "no emoji chooser opened" chooser_shown
 wait_drawn
 screenshot emoji
@@ -184,11 +189,7 @@ wait_for 30 "a click on the emoji button did not close the chooser" chooser_gone
 drawn=$(button_drawn)
 chooser_gone || fail "a click on the emoji button opened the chooser again"
 [ "$drawn" = "$up" ] || fail "the emoji button stayed down once its chooser closed"
-# Pressed again as the first time: once the button's tooltip shows.
-windows=$(windows_shown)
-xdotool mousemove --window "$main" "$emoji_x" 612
-wait_for 30 "the emoji button showed no tooltip again" more_windows_than "$windows"
-xdotool click 1
+press_emoji_button
 wait_for 30 "the emoji button opened no chooser again" chooser_shown
 xdotool key Escape
 wait_for 30 "Escape did not close the emoji chooser" chooser_gone
