@@ -631,6 +631,7 @@ void MMacAuthStorePrivate::questionTimedOut()
 
 void MMacAuthStorePrivate::silenceTimedOut()
 {
+    const int bound = silenceMs();
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
         // A question is shown: its own event is on its way.
@@ -638,15 +639,15 @@ void MMacAuthStorePrivate::silenceTimedOut()
             return;
         const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - shared->heard);
-        if (since.count() < silenceMs()) {
-            silence.start(silenceMs() - int(since.count()));
+        if (since.count() < bound) {
+            silence.start(bound - int(since.count()));
             return;
         }
     }
     qCWarning(lcModel,
               "MMacAuthStore: the keyring has not answered within %d ms; the call is "
               "given up.",
-              silenceMs());
+              bound);
     giveUp(runningId, words("The keyring did not answer."));
 }
 
