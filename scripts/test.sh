@@ -42,4 +42,15 @@ for tree in build build-asan; do
     rm -rf "$home"
     phase "ctest in $tree"
 done
+
+# The failures' own lines last, where a long run's end is read first.
+if ((status != 0)); then
+    for tree in build build-asan; do
+        log="$root/$tree/Testing/Temporary/LastTest.log"
+        [[ -f $log ]] || continue
+        echo "== what failed in $tree"
+        grep -E -A2 '^(FAIL!|FAIL:|QFATAL|XPASS)|Received signal|Sanitizer|Test timeout|^[A-Za-z_./]+: line [0-9]+:' \
+            "$log" | head -n 200 || true
+    done
+fi
 exit $status

@@ -1041,8 +1041,11 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     int readBacks = 0;
     for (int i = polls.at(1) + 1; i < polls.at(Cycles + 1); ++i)
         readBacks += log.at(i).toObject().value(QStringLiteral("path")).toString() != newsPath;
-    // What goes before one poll may be logged after it.
-    QVERIFY2(readBacks <= (Cycles + 1) * MConversationsManagerWorker::ReadBacksPerFailedPoll,
+    // What goes before one poll may be logged after it. The pages asked for here between the
+    // polls are the user's, not read back.
+    const int ownPages = between == QLatin1String("page") ? 1 : 0;
+    QVERIFY2(readBacks <=
+                 (Cycles + 1) * (MConversationsManagerWorker::ReadBacksPerFailedPoll + ownPages),
              qPrintable(QString::number(readBacks)));
     disconnect(probing);
     // Backed off to the longest wait (as set by Chat) by then.
