@@ -631,8 +631,11 @@ int KerloLocal::sendControl(const QByteArray &method, const QString &path, const
     // The control channel needs no certificate checks, even when the API is served over TLS.
     httplib::Client client(baseUrl().toString(QUrl::FullyEncoded).toStdString());
     client.enable_server_certificate_verification(false);
-    client.set_connection_timeout(5);
-    client.set_read_timeout(60);
+    // Bounds on a hang, not on speed: a sanitized service seeding tens of MiB on a machine three
+    // times busier than its cores may be silent for a minute.
+    client.set_connection_timeout(30);
+    client.set_write_timeout(300);
+    client.set_read_timeout(300);
 
     const std::string target =
         controlPrefix +
@@ -650,8 +653,11 @@ int KerloLocal::sendControl(const QByteArray &method, const QString &path, const
             return client.Delete(target.c_str(), payload, contentType);
         return httplib::Result(nullptr, httplib::Error::Unknown);
     }();
-    if (!result)
+    if (!result) {
+        qWarning("kerlo-local's control channel failed on %s: %s", target.c_str(),
+                 httplib::to_string(result.error()).c_str());
         return 0;
+    }
     if (reply)
         *reply = QByteArray::fromStdString(result->body);
     return result->status;

@@ -264,7 +264,7 @@ MObjectTransfer TestObjectSender::waitFinished(qint64 id)
                 return transfer;
         }
         // Generous: a loaded machine (a sanitizer build, parallel suites) is slow, not wrong.
-        if (!finished->wait(60000))
+        if (!finished->wait(300000))
             break;
     }
     return MObjectTransfer();

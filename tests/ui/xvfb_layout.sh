@@ -181,7 +181,7 @@ press_emoji_button() {
 focus_main
 up=$(button_drawn)
 press_emoji_button
-wait_for 30 "no emoji chooser opened" chooser_shown
+wait_for 120 "no emoji chooser opened" chooser_shown
 wait_drawn
 screenshot emoji
 xdotool click 1
@@ -190,7 +190,7 @@ drawn=$(button_drawn)
 chooser_gone || fail "a click on the emoji button opened the chooser again"
 [ "$drawn" = "$up" ] || fail "the emoji button stayed down once its chooser closed"
 press_emoji_button
-wait_for 30 "the emoji button opened no chooser again" chooser_shown
+wait_for 120 "the emoji button opened no chooser again" chooser_shown
 xdotool key Escape
 wait_for 30 "Escape did not close the emoji chooser" chooser_gone
 [ "$(button_drawn)" = "$up" ] || fail "the emoji button stayed down after Escape"

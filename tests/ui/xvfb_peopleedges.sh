@@ -112,12 +112,17 @@ ids=$(window_ids)
 xdotool mousemove --window "$main" 104 "$((dan_y + 2))"
 wait_for 30 "no tooltip over Dan's row" has_new_window "$ids"
 tip=$(new_window "$ids")
+# Measured once and at once: a tooltip goes by itself after some seconds, which a busy machine
+# may take to draw and photograph it.
+tip_geometry=$(xdotool getwindowgeometry --shell "$tip") || fail "the tooltip went before it was measured"
+tip_x=$(sed -n 's/^X=//p' <<<"$tip_geometry")
+tip_w=$(sed -n 's/^WIDTH=//p' <<<"$tip_geometry")
+tip_h=$(sed -n 's/^HEIGHT=//p' <<<"$tip_geometry")
 wait_drawn
 screenshot tooltip
-echo "tooltip: x $(x_of "$tip"), $(width_of "$tip") x $(height_of "$tip") on a screen of $screen_w"
-[ "$(x_of "$tip")" -ge 0 ] && [ $(($(x_of "$tip") + $(width_of "$tip"))) -le "$screen_w" ] ||
-    fail "the tooltip runs off the screen"
-[ "$(height_of "$tip")" -gt 30 ] || fail "the tooltip of the long name is one line"
+echo "tooltip: x $tip_x, $tip_w x $tip_h on a screen of $screen_w"
+[ "$tip_x" -ge 0 ] && [ $((tip_x + tip_w)) -le "$screen_w" ] || fail "the tooltip runs off the screen"
+[ "$tip_h" -gt 30 ] || fail "the tooltip of the long name is one line"
 xdotool mousemove --window "$main" 800 5
 wait_for 30 "the tooltip did not go" windows_back_to "$(echo "$ids" | wc -l)"
 
