@@ -27,6 +27,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 status=0
+failed=()
 for tree in build build-asan; do
     echo "== ctest in $tree"
     home=$(mktemp -d)
@@ -38,19 +39,16 @@ for tree in build build-asan; do
             exec ctest --test-dir "$1" --output-on-failure -j "$2" --resource-spec-file "$3"
         ' sh "$root/$tree" "$jobs" "$home/xservers.json"; then
         status=1
+        failed+=("$tree")
     fi
     rm -rf "$home"
     phase "ctest in $tree"
 done
 
 # The failures' own lines last, where a long run's end is read first.
-if ((status != 0)); then
-    for tree in build build-asan; do
-        log="$root/$tree/Testing/Temporary/LastTest.log"
-        [[ -f $log ]] || continue
-        echo "== what failed in $tree"
-        grep -E -A2 '^(FAIL!|FAIL:|QFATAL|XPASS)|Received signal|Sanitizer|Test timeout|^[A-Za-z_./]+: line [0-9]+:' \
-            "$log" | head -n 200 || true
-    done
-fi
+for tree in "${failed[@]}"; do
+    echo "== what failed in $tree"
+    grep -E -A2 '^(FAIL!|FAIL:|QFATAL|XPASS)|Received signal|Sanitizer|Test timeout|^[A-Za-z_./]+: line [0-9]+:' \
+        "$root/$tree/Testing/Temporary/LastTest.log" | head -n 200 || true
+done
 exit $status

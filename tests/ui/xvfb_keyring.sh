@@ -109,6 +109,14 @@ close_tour
 quit_lumarin
 
 # Nothing was kept: the next launch asks again. This time the keyring gets its password.
+# The word that the sign-in was not kept comes as the signed-in window shows, in an alert
+# that bears the sign-in window's title: either ends the wait.
+not_kept() { grep -q "The sign-in was not kept" "$work/lumarin.log"; }
+signed_in_alone() {
+    ! xdotool search --onlyvisible --name '^Kerlo$' >/dev/null 2>&1 &&
+        xdotool search --onlyvisible --name '^Kerlo Home$' >/dev/null 2>&1
+}
+signed_in_or_not_kept() { not_kept || signed_in_alone; }
 for attempt in 1 2; do
     start_lumarin
     sign_in_window=$(wait_window '^Kerlo$' 60) ||
@@ -116,9 +124,11 @@ for attempt in 1 2; do
     enter_credentials "$sign_in_window"
     prompt=$(wait_prompt) || fail "the keyring did not ask for a new collection"
     answer_prompt "$prompt"
-    main=$(wait_signed_in 60) || fail "no signed-in window after the keyring took its password"
-    # The word that the sign-in was not kept comes as the signed-in window shows.
-    grep -q "The sign-in was not kept" "$work/lumarin.log" || break
+    wait_for 60 "no signed-in window after the keyring took its password" signed_in_or_not_kept
+    if ! not_kept; then
+        main=$(wait_signed_in 60) || fail "the signed-in window went"
+        break
+    fi
     # The prompter is not ours: a question it drops as the password comes is asked again once,
     # and what the window said must match what the keyring did.
     grep -q "could not create one (the request was dismissed)" "$work/lumarin.log" ||
