@@ -269,12 +269,18 @@ wait_redrawn() { # window, image before, what did not happen
 }
 changed_from() { [ "$(image_of "$1")" != "$2" ]; }
 
+# Prints the signed-in window's id if it is shown and the sign-in window is not.
+signed_in_window() {
+    local id
+    xdotool search --onlyvisible --name '^Kerlo$' >/dev/null 2>&1 && return 1
+    id=$(xdotool search --onlyvisible --name '^Kerlo Home$' 2>/dev/null | head -1)
+    [ -n "$id" ] && echo "$id"
+}
+
 # Waits until the sign-in window has gone and the signed-in one is shown; prints its id.
 wait_signed_in() { # seconds
     for _ in $(seq $(($1 * 10))); do
-        if ! xdotool search --onlyvisible --name '^Kerlo$' >/dev/null 2>&1; then
-            xdotool search --onlyvisible --name '^Kerlo Home$' 2>/dev/null | head -1 && return 0
-        fi
+        signed_in_window && return 0
         sleep 0.1
     done
     return 1

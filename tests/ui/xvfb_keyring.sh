@@ -112,11 +112,7 @@ quit_lumarin
 # The word that the sign-in was not kept comes as the signed-in window shows, in an alert
 # that bears the sign-in window's title: either ends the wait.
 not_kept() { grep -q "The sign-in was not kept" "$work/lumarin.log"; }
-signed_in_alone() {
-    ! xdotool search --onlyvisible --name '^Kerlo$' >/dev/null 2>&1 &&
-        xdotool search --onlyvisible --name '^Kerlo Home$' >/dev/null 2>&1
-}
-signed_in_or_not_kept() { not_kept || signed_in_alone; }
+signed_in_or_not_kept() { not_kept || signed_in_window >/dev/null; }
 for attempt in 1 2; do
     start_lumarin
     sign_in_window=$(wait_window '^Kerlo$' 60) ||
