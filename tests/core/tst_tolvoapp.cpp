@@ -576,23 +576,26 @@ private slots:
     void shutdownEndsInOneReadyToQuit_data()
     {
         QTest::addColumn<QString>("kind");
-        // Long enough to run past the watchdog's 3 s once the shut-down is over: a clean quit
-        // must not be killed by it.
+        // Long enough to run past the watchdog once the shut-down is over: a clean quit must
+        // not be killed by it.
         QTest::addColumn<int>("runFor");
-        QTest::newRow("no instances") << "none" << 3600;
-        QTest::newRow("prompt instances") << "prompt" << 3600;
-        QTest::newRow("50 requests in flight") << "requests" << 3600;
-        QTest::newRow("probe waiting on a hung service") << "probe" << 3600;
+        const int watchdog = TolvoAppImpl::shutdownWatchdogInterval();
+        QTest::newRow("no instances") << "none" << watchdog + 600;
+        QTest::newRow("prompt instances") << "prompt" << watchdog + 600;
+        QTest::newRow("50 requests in flight") << "requests" << watchdog + 600;
+        QTest::newRow("probe waiting on a hung service") << "probe" << watchdog + 600;
         // The watchdog bounds a hang, not the shut-down's length.
-        QTest::newRow("4 s in shutdown(), as for a folder read at the quit") << "blocking" << 9000;
-        QTest::newRow("instances finishing 2 s apart") << "staggered" << 9000;
+        QTest::newRow("4 s in shutdown(), as for a folder read at the quit")
+            << "blocking" << 3 * watchdog;
+        QTest::newRow("instances finishing 2 s apart") << "staggered" << 3 * watchdog;
     }
 
     void shutdownEndsInOneReadyToQuit()
     {
         QFETCH(QString, kind);
         QFETCH(int, runFor);
-        const auto result = TestCore::runSubprocess("shutdown", {kind, QString::number(runFor)});
+        const auto result =
+            TestCore::runSubprocess("shutdown", {kind, QString::number(runFor)}, runFor + 60000);
         QVERIFY2(!result.crashed && result.exitCode == 0, result.standardError);
         QVERIFY2(result.standardOutput.contains("readyToQuit=1"), result.standardOutput);
         // The folder is given up by then, not as the process ends.
@@ -610,7 +613,9 @@ private slots:
     void watchdogEndsAStuckShutdown()
     {
         QFETCH(QString, kind);
-        const auto result = TestCore::runSubprocess("shutdown", {kind, "10000"});
+        const int runFor = 3 * TolvoAppImpl::shutdownWatchdogInterval();
+        const auto result =
+            TestCore::runSubprocess("shutdown", {kind, QString::number(runFor)}, runFor + 60000);
         QVERIFY2(!result.crashed, result.standardError);
         QCOMPARE(result.exitCode, 255);
         QVERIFY(result.standardError.contains("Could not shut down properly: forcing shut down"));

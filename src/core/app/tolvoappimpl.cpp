@@ -32,7 +32,13 @@ QT_WARNING_DISABLE_DEPRECATED
 
 namespace {
 constexpr int ConnectivityCheckInterval = 2500;
+// A bound on a hang at the build's usual speed: the sanitizers make every step several times
+// slower, and the quit of a large queue with them, on a busy machine, took more than 3 s.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int ShutdownWatchdogInterval = 3 * 3000;
+#else
 constexpr int ShutdownWatchdogInterval = 3000;
+#endif
 
 // A registered instance is any QObject with a shutdownCompleted() signal, found through its
 // meta-object, so the connection is made between meta-methods.
@@ -182,6 +188,11 @@ bool TolvoAppImpl::isInitialized() const
 bool TolvoAppImpl::isConnectivityCheckScheduled() const
 {
     return d_func()->connectivityTimerId != 0;
+}
+
+int TolvoAppImpl::shutdownWatchdogInterval()
+{
+    return ShutdownWatchdogInterval;
 }
 
 void TolvoAppImpl::shutdownNow()

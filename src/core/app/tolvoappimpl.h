@@ -29,6 +29,8 @@ public:
     // With no event loop left to run: the transfer engine saves its transfers and its thread
     // ends before this returns. For a process about to end at once.
     void shutdownNow();
+    // How long the shut-down may hang before the process is ended, in milliseconds.
+    static int shutdownWatchdogInterval();
 
     // Whether a connectivity probe is scheduled (for diagnostics and tests).
     bool isConnectivityCheckScheduled() const;
