@@ -33,6 +33,10 @@
 #include <QTreeView>
 #include <QtTest>
 
+// Shortened from the client's minute, so that listings left unanswered fail within a case; long
+// enough that a sanitized service on a busy machine answers a listing of thousands inside it.
+constexpr int StallTimeout = 15000;
+
 using namespace ShellTest;
 
 class TestBrowserIconView : public QObject
@@ -347,7 +351,9 @@ void TestBrowserIconView::largeMoveInSlicesKeepsTheRightRows()
              200);
     QVERIFY(!m_server.seedFolder(email, QStringLiteral("/Away")).isEmpty());
     MCManager::sharedManager()->changeToPath(QStringLiteral("/Bulk"), this, [] {});
-    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), 2500, 30000);
+    // A sanitized service on a busy machine may go silent for longer than the stall timeout
+    // before it answers a listing this large: the view asks again.
+    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), 2500, 4 * StallTimeout);
 
     // Moved away by another device while this one waits: one reply of 2,000 changes, applied
     // a slice at a time. Its first slice brings a fresh listing of the folder and a change
@@ -553,7 +559,7 @@ void TestBrowserIconView::unansweredListingsSayLoadingFailAndAreAskedAgain()
     // The second goes silent too: it fails as a dropped connection does, and the view says so
     // instead of showing an empty folder.
     QTRY_COMPARE_WITH_TIMEOUT(icons()->loadState(), MCBrowsableViewController::LoadState::Failed,
-                              20000);
+                              3 * StallTimeout);
     QVERIFY(label->isVisible());
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(label->text().contains(QStringLiteral("could not be listed")));
@@ -606,7 +612,7 @@ void TestBrowserIconView::failedListingOfAFullFolderCountsOnlyWhatIsShown()
     enterFolder(QStringLiteral("Four"));
     QTRY_COMPARE(window()->windowTitle(), QStringLiteral("Four"));
     QTRY_COMPARE_WITH_TIMEOUT(icons()->loadState(), MCBrowsableViewController::LoadState::Failed,
-                              20000);
+                              3 * StallTimeout);
     QVERIFY(label->isVisible());
     QVERIFY(label->text().contains(QStringLiteral("could not be listed")));
     QVERIFY(icons()->shownNames().isEmpty());
@@ -628,7 +634,7 @@ void TestBrowserIconView::failedListingOfAFullFolderCountsOnlyWhatIsShown()
 int main(int argc, char **argv)
 {
     isolateEnvironment();
-    qputenv("LUMARIN_STALL_TIMEOUT_MS", "5000");
+    qputenv("LUMARIN_STALL_TIMEOUT_MS", QByteArray::number(StallTimeout));
     QApplication app(argc, argv);
     TestBrowserIconView test;
     return QTest::qExec(&test, argc, argv);
