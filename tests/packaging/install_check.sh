@@ -67,6 +67,20 @@ cat "$work/lintian.log"
 refused=$(grep -E -e '^E: ' -e ': (no-copyright-file|no-changelog|extended-description-is-empty|package-has-unnecessary-activation-of-ldconfig-trigger|maintscript-calls-ldconfig)( |$)' \
     "$work/lintian.log" || true)
 [ -z "$refused" ] || { echo "FAIL: lintian refuses the package:"; echo "$refused"; exit 1; }
+# A license's "Neither the name of ... nor" clause protects the names of the holders it is
+# granted by: one naming someone else is another work's text, not the license of these files.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/lumarin/copyright >"$work/copyright"
+python3 - "$work/copyright" <<'PY' || fail "the copyright file carries another work's license"
+import re, sys
+
+stanzas = open(sys.argv[1]).read().split("\n\n")
+for stanza in stanzas:
+    holders = " ".join(re.findall(r"^(?:Copyright|Upstream-Name):(.*(?:\n .*)*)", stanza, re.M))
+    for name in re.findall(r"Neither the name of\s+(.+?)\s+nor", stanza, re.S):
+        if name != "the copyright holder" and name not in holders:
+            print(f"a clause names {name!r}, who holds no copyright here")
+            sys.exit(1)
+PY
 
 # The installed program as a user starts it: it signs in, shows the pictures of the demo tree
 # with their thumbnails and previews one, which loads the plugins of the platform, the SQL
