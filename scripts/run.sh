@@ -14,7 +14,10 @@
 #
 # Whichever way it ends (done, failed, Ctrl-C, SIGTERM, SIGHUP), it stops what it started and
 # nothing else: the build, Lumarin (killed when it has not ended 5 s after SIGTERM), kerlo-local
-# and, headless, the X server, the keyring and the D-Bus daemon.
+# and, headless, the X server, the keyring and the D-Bus daemon. A signal is handled at once,
+# whatever the script waits for, once the step it runs in the foreground ends: a call of xdotool
+# or import (moments), or scripts/deps.sh (packages it installs, cut short, would leave dpkg
+# half done).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 headless=
@@ -27,6 +30,15 @@ service_pid=
 keyring_pid=
 xvfb_pid=
 bus_pid=
+sleeper=
+# pause <seconds>: a sleep waited for in the background, so that a signal is handled at once
+# rather than once the sleep is over; cleanup stops the sleeper.
+pause() {
+    sleep "$1" &
+    sleeper=$!
+    wait "$sleeper"
+    sleeper=
+}
 # stop <pid or -process group>...: SIGTERM, then SIGKILL to what is still there after 5 s.
 stop() {
     local target left
@@ -48,7 +60,7 @@ cleanup() {
     # Lumarin first, while the service, the keyring and the display it talks to are there.
     if [ -n "$lumarin_pid" ]; then stop "$lumarin_pid"; fi
     local others=()
-    for pid in "$service_pid" "$keyring_pid" "$xvfb_pid" "$bus_pid"; do
+    for pid in "$sleeper" "$service_pid" "$keyring_pid" "$xvfb_pid" "$bus_pid"; do
         if [ -n "$pid" ]; then others+=("$pid"); fi
     done
     if ((${#others[@]})); then stop "${others[@]}"; fi
@@ -74,14 +86,16 @@ lumarin="$root/build/src/ui/lumarin"
 mkdir -p "$data"
 
 # The service prints "kerlo-local listening on <url>" once it accepts connections. The demo
-# account gets the demo tree while its store is empty, so on the first start only.
+# account gets the demo tree while its store is empty, so on the first start only. Each file a
+# daemon writes is made here first: on a busy machine its own redirect may come after the reads.
+: >"$work/service.log"
 "$service" --port "$port" --data "$data" --demo-tree demo@kerlo.local >"$work/service.log" 2>&1 &
 service_pid=$!
 url=
 for _ in $(seq 100); do
     url=$(sed -n 's/^kerlo-local listening on //p' "$work/service.log")
     if [ -n "$url" ] || ! kill -0 "$service_pid" 2>/dev/null; then break; fi
-    sleep 0.1
+    pause 0.1
 done
 if [ -z "$url" ]; then
     echo "kerlo-local did not start (is port $port taken? set KERLO_LOCAL_PORT):" >&2
@@ -104,7 +118,7 @@ if [ -n "$headless" ]; then
     written() {
         for _ in $(seq 100); do
             if [ -s "$1" ] || ! kill -0 "$2" 2>/dev/null; then break; fi
-            sleep 0.1
+            pause 0.1
         done
         [ -s "$1" ]
     }
@@ -112,6 +126,8 @@ if [ -n "$headless" ]; then
     # private display, where the keyring asks for a password no one sees) or tied to a keyring
     # that may ask just as well: Lumarin gets a bus of its own. The daemon prints its address
     # once it accepts connections.
+    : >"$work/bus"
+    : >"$work/bus.log"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>"$work/bus.log" &
     bus_pid=$!
     if ! written "$work/bus" "$bus_pid"; then
@@ -127,6 +143,7 @@ if [ -n "$headless" ]; then
     # foreground, so that its process is the script's to stop; it is ready once it owns the
     # Secret Service's name (asked before, the bus would start another keyring).
     mkdir -m 700 "$work/keyring"
+    : >"$work/keyring.log"
     echo -n lumarin | XDG_DATA_HOME="$work/keyring" XDG_RUNTIME_DIR="$work/keyring" \
         gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$work/keyring.log" &
     keyring_pid=$!
@@ -138,7 +155,7 @@ if [ -n "$headless" ]; then
             break
         fi
         kill -0 "$keyring_pid" 2>/dev/null || break
-        sleep 0.1
+        pause 0.1
     done
     if [ -z "$keyring" ]; then
         echo "The keyring did not start:" >&2
@@ -147,6 +164,8 @@ if [ -n "$headless" ]; then
     fi
     # Xvfb names the display it took on the descriptor once it accepts clients; -noreset: a
     # server that resets when its last client leaves refuses whoever connects meanwhile.
+    : >"$work/display"
+    : >"$work/xvfb.log"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     if ! written "$work/display" "$xvfb_pid"; then
@@ -174,7 +193,7 @@ if [ -n "$headless" ]; then
             window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
             [ -z "$window" ] || return 0
             kill -0 "$lumarin_pid" 2>/dev/null || return 1
-            sleep 0.1
+            pause 0.1
         done
         return 1
     }
@@ -183,7 +202,7 @@ if [ -n "$headless" ]; then
         exit 1
     }
     login=$window
-    sleep 4 # the opening animation: the fields appear once it is over
+    pause 4 # the opening animation: the fields appear once it is over
     login_shot="${screenshot%.png}-signin.png"
     import -window root "$login_shot"
     echo "Sign-in window saved to $login_shot."
@@ -204,11 +223,11 @@ if [ -n "$headless" ]; then
         xdotool key Escape
         for _ in $(seq 50); do
             xdotool search --onlyvisible --name '^Welcome to Kerlo$' >/dev/null 2>&1 || break
-            sleep 0.1
+            pause 0.1
         done
         xdotool windowfocus --sync "$signed_in" 2>/dev/null || true
     fi
-    sleep 3 # the listing of "/" and its icons
+    pause 3 # the listing of "/" and its icons
     import -window root "$screenshot"
     echo "Signed-in window saved to $screenshot."
     exit 0
@@ -229,7 +248,7 @@ while [ "$waited" -lt 50 ]; do
     if [ -n "$holder" ] && [ "$holder" != "$previous" ] && kill -0 "$holder" 2>/dev/null; then
         echo "Lumarin relaunched (process $holder); waiting for it to quit."
         lumarin_pid=$holder
-        while kill -0 "$holder" 2>/dev/null; do sleep 0.5; done
+        while kill -0 "$holder" 2>/dev/null; do pause 0.5; done
         lumarin_pid=
         previous=$holder
         waited=0
@@ -237,7 +256,7 @@ while [ "$waited" -lt 50 ]; do
         continue
     fi
     # A relaunched instance takes the lock within moments of the old one letting go.
-    sleep 0.1
+    pause 0.1
     waited=$((waited + 1))
 done
 exit "$status"

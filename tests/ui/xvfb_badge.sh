@@ -27,6 +27,7 @@ for who in $writers; do
         fail "kerlo-local refused an answer"
 done
 
+: >"$work/launcher.log"
 dbus-monitor --session "type='signal',interface='com.canonical.Unity.LauncherEntry'" \
     >"$work/launcher.log" 2>&1 &
 start_lumarin

@@ -9,6 +9,8 @@
 #   start_xvfb, start_wm, start_kerlo [port], start_lumarin, sign_in, screenshot, fail, ...
 # The scripts wait for what they look for (a window, a title, a request in kerlo-local's log,
 # the screen drawn), never for a set time.
+# A file a program started in the background writes is made before it starts: on a busy
+# machine the program's own redirect may come after the script's first look.
 
 # The demo account that kerlo-local's --demo-tree plants.
 demo_email="demo@kerlo.local"
@@ -368,6 +370,7 @@ paste_held_upload() { # xvfb_copyfiles, file name, delay_ms
     curl -fsS -X POST -H 'Content-Type: application/json' \
         -d "{\"path\":\"/api/v1/objects/$2\",\"method\":\"PUT\",\"action\":\"delay\",\"delayMs\":$3}" \
         "$root/__control/fault" >/dev/null
+    : >"$work/copy.log"
     "$1" "$work/$2" >"$work/copy.log" 2>&1 &
     for _ in $(seq 600); do grep -q copied "$work/copy.log" && break; sleep 0.1; done
     grep -q copied "$work/copy.log" || fail "the file was not copied to the clipboard: $(cat "$work/copy.log")"
