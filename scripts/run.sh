@@ -85,14 +85,15 @@ service="$root/build/service/kerlo-local"
 lumarin="$root/build/src/ui/lumarin"
 mkdir -p "$data"
 
-# The service prints "kerlo-local listening on <url>" once it accepts connections. The demo
-# account gets the demo tree while its store is empty, so on the first start only. Each file a
-# daemon writes is made here first: on a busy machine its own redirect may come after the reads.
+# The service prints "kerlo-local listening on <url>" once it accepts connections; a busy machine
+# may take a while, so each daemon is given a minute. The demo account gets the demo tree while
+# its store is empty, so on the first start only. Each file a daemon writes is made here first:
+# on a busy machine its own redirect may come after the reads.
 : >"$work/service.log"
 "$service" --port "$port" --data "$data" --demo-tree demo@kerlo.local >"$work/service.log" 2>&1 &
 service_pid=$!
 url=
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     url=$(sed -n 's/^kerlo-local listening on //p' "$work/service.log")
     if [ -n "$url" ] || ! kill -0 "$service_pid" 2>/dev/null; then break; fi
     pause 0.1
@@ -113,10 +114,10 @@ fi
 export MCKerloAPIURL="$url"
 
 if [ -n "$headless" ]; then
-    # written <file> <pid>: whether the process wrote to the file within 10 s (a daemon names
+    # written <file> <pid>: whether the process wrote to the file within 60 s (a daemon names
     # there what it took once it accepts clients).
     written() {
-        for _ in $(seq 100); do
+        for _ in $(seq 600); do
             if [ -s "$1" ] || ! kill -0 "$2" 2>/dev/null; then break; fi
             pause 0.1
         done
@@ -148,7 +149,7 @@ if [ -n "$headless" ]; then
         gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$work/keyring.log" &
     keyring_pid=$!
     keyring=
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         if dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; then
             keyring=1
