@@ -335,9 +335,10 @@ void TestLocalCopies::editDuringADeleteIsNotSentBack()
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
 {
-    // What takes the copy's place: "symbolic" or "hard" link to another file, the copy gains a
-    // "second name" (a backup's hard link), or an editor saves by "renaming" the copy to its
-    // backup's name and writing a new file, with its swap and lock files beside.
+    // What takes the copy's place: "symbolic" or "hard" link to another file, a named "pipe",
+    // the copy gains a "second name" (a backup's hard link), or an editor saves by "renaming"
+    // the copy to its backup's name and writing a new file, with its swap and lock files
+    // beside.
     QTest::addColumn<QString>("place");
     // The other file's name is removed (the copy's own second name stays) and the program
     // started again over the same index.
@@ -355,6 +356,7 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
     QTest::newRow("symbolic link, removed, new file on its inode while stopped")
         << "symbolic" << false << 0 << "inode while stopped";
     QTest::newRow("hard link") << "hard" << false << 0 << "beside";
+    QTest::newRow("named pipe") << "pipe" << false << 0 << "beside";
     QTest::newRow("hard link, other name removed, restarted") << "hard" << true << 0 << "beside";
     QTest::newRow("hard link, other name removed, restarted, removed, new file on its inode")
         << "hard" << true << 0 << "inode";
@@ -396,10 +398,17 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     const QString other = elsewhere.filePath(QStringLiteral("private.txt"));
     QVERIFY(writeFile(other, "another file of the user's"));
     QSignalSpy notices(MNotificationManager::instance(), &MNotificationManager::notificationReady);
-    const auto said = [&notices, &remote] {
+    // What was said of the copy; the words name the cause.
+    const QString cause = place == QLatin1String("pipe")
+                              ? QStringLiteral("was replaced by something that is not a file")
+                              : QStringLiteral("was replaced by a link to another file");
+    const auto said = [&notices, &remote, &cause] {
         int count = 0;
-        for (const QList<QVariant> &notice : qAsConst(notices))
-            count += notice.at(0).value<MNotification>().attribute(MNotification::Path) == remote;
+        for (const QList<QVariant> &notice : qAsConst(notices)) {
+            const auto notification = notice.at(0).value<MNotification>();
+            if (notification.attribute(MNotification::Path) == remote)
+                count += notification.message().contains(cause) ? 1 : 100;
+        }
         return count;
     };
     const auto restart = [this] {
@@ -439,16 +448,21 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
             QVERIFY(writeFile(folder + file, "the editor's"));
     } else {
         // Put in the copy's place in one step, as an editor saves.
-        QVERIFY(place == QLatin1String("hard") ? ::link(QFile::encodeName(other).constData(),
-                                                        QFile::encodeName(beside).constData()) == 0
-                                               : QFile::link(other, beside));
+        const QByteArray made = QFile::encodeName(beside);
+        if (place == QLatin1String("hard"))
+            QCOMPARE(::link(QFile::encodeName(other).constData(), made.constData()), 0);
+        else if (place == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(made.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(other, beside));
         QVERIFY(rename(beside, local));
         QTRY_VERIFY_WITH_TIMEOUT(said() > 0, 20000);
         // The other file changes, and the copy is looked at again: nothing more to say.
         QVERIFY(writeFile(other, "another file of the user's, edited"));
         cache->recheckObject(local);
         QCOMPARE(said(), 1);
-        bool consolidated = false;
+        // Not told of what is not a file.
+        bool consolidated = place == QLatin1String("pipe");
         QVERIFY(cache->containsObject(remote, &consolidated));
         QVERIFY(consolidated);
         QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
