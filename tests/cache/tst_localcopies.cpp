@@ -500,15 +500,18 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
         QVERIFY(rename(beside, local));
     } else {
         // The link removed, the text goes into a new file, which ext4 and tmpfs give the
-        // link's freed inode. It is made under the backup's name, the editor's, kept aside
-        // while it has another inode, and renamed into place once it has that one.
+        // link's freed inode. It is made in the folder the link was made in, whose part of the
+        // disk ext4 looks in first (in the copy's, under the backup's name, the editor's), kept
+        // aside while it has another inode, and renamed into place once it has that one.
         const bool stopped = edit == QLatin1String("inode while stopped");
         if (stopped)
             stopManager();
         struct stat link;
         QCOMPARE(::lstat(QFile::encodeName(local).constData(), &link), 0);
         QVERIFY(QFile::remove(local));
-        const QString made = folder + editorFiles.first();
+        const QString made =
+            (place == QLatin1String("hard") ? elsewhere.path() + QLatin1Char('/') : folder) +
+            editorFiles.first();
         bool reused = false;
         for (int i = 0; i < 200 && !reused; ++i) {
             QVERIFY(writeFile(made, text));
