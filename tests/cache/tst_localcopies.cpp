@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,8 +77,10 @@ private:
     bool waitForUploads(const QString &remote, int count);
     // The cache's checks of its index with the service, which go out once it is loaded.
     QJsonArray checkRequests() const;
-    // Rewrites the index file as the previous version wrote it: without the copies' files.
-    static bool writeFirstVersionIndex(const QString &path);
+    // Rewrites the index file as an earlier version wrote it: version 1 without the copies'
+    // files, version 2 with their devices and inodes, the devices other than the disk's now,
+    // as after the disk was attached again.
+    static bool writeEarlierIndex(const QString &path, qint16 earlier);
 
     SignedInCore core;
     KerloLocal &server = core.server();
@@ -177,34 +180,43 @@ QJsonArray TestLocalCopies::checkRequests() const
     return result;
 }
 
-bool TestLocalCopies::writeFirstVersionIndex(const QString &path)
+bool TestLocalCopies::writeEarlierIndex(const QString &path, qint16 earlier)
 {
+    struct stat disk;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (::stat(QFile::encodeName(path).constData(), &disk) != 0 || !file.open(QIODevice::ReadOnly))
         return false;
+    const quint64 otherDevice = quint64(disk.st_dev) + 1;
     QDataStream in(&file);
     qint32 magic = 0;
     qint16 version = 0;
     qint32 count = 0;
     in >> magic >> version >> count;
-    if (version != 2)
+    if (version != 3)
         return false;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << magic << qint16(1) << count;
+    out << magic << earlier << count;
     for (qint32 i = 0; i < count; ++i) {
         QString key;
         QByteArray hashes(32, '\0');
         qint64 size = 0;
         qint64 mtime = 0;
         qint8 flags = 0;
-        quint64 files[4] = {};
         in >> key;
         in.readRawData(hashes.data(), hashes.size());
-        in >> size >> mtime >> flags >> files[0] >> files[1] >> files[2] >> files[3];
+        in >> size >> mtime >> flags;
         out << key;
         out.writeRawData(hashes.constData(), hashes.size());
         out << size << mtime << flags;
+        for (int f = 0; f < 2; ++f) {
+            quint64 inode = 0;
+            qint64 birth = 0;
+            quint8 type = 0;
+            in >> inode >> birth >> type;
+            if (earlier == 2)
+                out << (inode ? otherDevice : quint64(0)) << inode;
+        }
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;
@@ -323,34 +335,57 @@ void TestLocalCopies::editDuringADeleteIsNotSentBack()
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
 {
-    // What takes the copy's place: "symbolic" or "hard" link to another file, or the copy
-    // gains a "second name" (a backup's hard link).
+    // What takes the copy's place: "symbolic" or "hard" link to another file, a named "pipe",
+    // the copy gains a "second name" (a backup's hard link), or an editor saves by "renaming"
+    // the copy to its backup's name and writing a new file, with its swap and lock files
+    // beside.
     QTest::addColumn<QString>("place");
     // The other file's name is removed (the copy's own second name stays) and the program
     // started again over the same index.
     QTest::addColumn<bool>("restarted");
-    // The index is rewritten as the previous version wrote it, without the copies' files,
-    // and read with the link still there.
-    QTest::addColumn<bool>("oldIndex");
-    QTest::newRow("symbolic link") << "symbolic" << false << false;
-    QTest::newRow("hard link") << "hard" << false << false;
-    QTest::newRow("hard link, other name removed, restarted") << "hard" << true << false;
-    QTest::newRow("hard link, old index, other name removed, restarted") << "hard" << true << true;
-    QTest::newRow("second name") << "second name" << false << false;
-    QTest::newRow("second name, old index, restarted") << "second name" << true << true;
+    // The index is rewritten as an earlier version (1 or 2) wrote it, and read with the link
+    // still there; 0 leaves it.
+    QTest::addColumn<int>("earlierIndex");
+    // How the user's edit is saved: "into" the file at the copy's name, "beside" it and renamed
+    // over it, or, the link removed, into a new file that the file system gave the link's
+    // "inode", in this run or "inode while stopped".
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("symbolic link") << "symbolic" << false << 0 << "beside";
+    QTest::newRow("symbolic link, removed, new file on its inode")
+        << "symbolic" << false << 0 << "inode";
+    QTest::newRow("symbolic link, removed, new file on its inode while stopped")
+        << "symbolic" << false << 0 << "inode while stopped";
+    QTest::newRow("hard link") << "hard" << false << 0 << "beside";
+    QTest::newRow("named pipe") << "pipe" << false << 0 << "beside";
+    QTest::newRow("hard link, other name removed, restarted") << "hard" << true << 0 << "beside";
+    QTest::newRow("hard link, other name removed, restarted, removed, new file on its inode")
+        << "hard" << true << 0 << "inode";
+    QTest::newRow("hard link, old index, other name removed, restarted")
+        << "hard" << true << 1 << "beside";
+    QTest::newRow("second name") << "second name" << false << 0 << "into";
+    QTest::newRow("second name, old index, restarted") << "second name" << true << 1 << "into";
+    QTest::newRow("second name, index of the disk's previous mount, restarted")
+        << "second name" << true << 2 << "into";
+    QTest::newRow("renamed to a backup, swap and lock files") << "renaming" << false << 0 << "into";
 }
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
 {
     // A copy replaced by a link to another of the user's files is no edit of it: the other
     // file's bytes must not go up over the remote file, in this run or a later one, whatever
-    // names it loses. The refusal is said once. A copy that only gains a name is still the
-    // user's copy.
+    // names it loses. The refusal is said once, and ends with the link: a new file of the
+    // user's goes up, even on the link's inode. A copy that only gains a name is still the
+    // user's copy, whatever device number its disk comes back under, and the files an editor
+    // makes beside it are the editor's, never uploaded.
     QFETCH(QString, place);
     QFETCH(bool, restarted);
-    QFETCH(bool, oldIndex);
-    const QString remote =
-        QStringLiteral("/Notes/%1 %2 %3.txt").arg(place).arg(int(restarted)).arg(int(oldIndex));
+    QFETCH(int, earlierIndex);
+    QFETCH(QString, edit);
+    const QString remote = QStringLiteral("/Notes/%1 %2 %3 %4.txt")
+                               .arg(place)
+                               .arg(int(restarted))
+                               .arg(earlierIndex)
+                               .arg(edit);
     QVERIFY(!server.seedFile(demoEmail, remote, "on the service").isEmpty());
     MObjectsVirtualFileSystem *cache = manager->findChild<MObjectsVirtualFileSystem *>();
     const QString index = cache->fileSystemPath() + QStringLiteral("/index");
@@ -363,10 +398,17 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     const QString other = elsewhere.filePath(QStringLiteral("private.txt"));
     QVERIFY(writeFile(other, "another file of the user's"));
     QSignalSpy notices(MNotificationManager::instance(), &MNotificationManager::notificationReady);
-    const auto said = [&notices, &remote] {
+    // What was said of the copy; the words name the cause.
+    const QString cause = place == QLatin1String("pipe")
+                              ? QStringLiteral("was replaced by something that is not a file")
+                              : QStringLiteral("was replaced by a link to another file");
+    const auto said = [&notices, &remote, &cause] {
         int count = 0;
-        for (const QList<QVariant> &notice : qAsConst(notices))
-            count += notice.at(0).value<MNotification>().attribute(MNotification::Path) == remote;
+        for (const QList<QVariant> &notice : qAsConst(notices)) {
+            const auto notification = notice.at(0).value<MNotification>();
+            if (notification.attribute(MNotification::Path) == remote)
+                count += notification.message().contains(cause) ? 1 : 100;
+        }
         return count;
     };
     const auto restart = [this] {
@@ -377,38 +419,60 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
         // The index is loaded, and what it staged handed over, before the check goes out.
         return QTest::qWaitFor([this] { return !checkRequests().isEmpty(); }, 20000);
     };
+    const auto rename = [](const QString &from, const QString &to) {
+        return std::rename(QFile::encodeName(from).constData(),
+                           QFile::encodeName(to).constData()) == 0;
+    };
 
     const bool secondName = place == QLatin1String("second name");
+    const bool renaming = place == QLatin1String("renaming");
     const QString beside = local + QStringLiteral(".new");
+    const QString name = QFileInfo(local).fileName();
+    const QStringList editorFiles{name + QLatin1Char('~'),
+                                  QStringLiteral(".%1.swp").arg(name),
+                                  QStringLiteral(".%1.swx").arg(name),
+                                  QStringLiteral("#%1#").arg(name),
+                                  QStringLiteral(".#%1").arg(name),
+                                  QStringLiteral(".~lock.%1#").arg(name),
+                                  QStringLiteral("4913")};
+    const QString folder = QFileInfo(local).path() + QLatin1Char('/');
     if (secondName) {
         QCOMPARE(
             ::link(QFile::encodeName(local).constData(),
                    QFile::encodeName(elsewhere.filePath(QStringLiteral("backup.txt"))).constData()),
             0);
+    } else if (renaming) {
+        // The copy goes to the backup's name; the swap and lock files come with the editor.
+        QVERIFY(rename(local, folder + editorFiles.first()));
+        for (const QString &file : editorFiles.mid(1))
+            QVERIFY(writeFile(folder + file, "the editor's"));
     } else {
         // Put in the copy's place in one step, as an editor saves.
-        QVERIFY(place == QLatin1String("hard") ? ::link(QFile::encodeName(other).constData(),
-                                                        QFile::encodeName(beside).constData()) == 0
-                                               : QFile::link(other, beside));
-        QCOMPARE(std::rename(QFile::encodeName(beside).constData(),
-                             QFile::encodeName(local).constData()),
-                 0);
+        const QByteArray made = QFile::encodeName(beside);
+        if (place == QLatin1String("hard"))
+            QCOMPARE(::link(QFile::encodeName(other).constData(), made.constData()), 0);
+        else if (place == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(made.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(other, beside));
+        QVERIFY(rename(beside, local));
         QTRY_VERIFY_WITH_TIMEOUT(said() > 0, 20000);
         // The other file changes, and the copy is looked at again: nothing more to say.
         QVERIFY(writeFile(other, "another file of the user's, edited"));
         cache->recheckObject(local);
         QCOMPARE(said(), 1);
-        bool consolidated = false;
+        // Not told of what is not a file.
+        bool consolidated = place == QLatin1String("pipe");
         QVERIFY(cache->containsObject(remote, &consolidated));
         QVERIFY(consolidated);
         QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
         QVERIFY(uploadsTo(remote).isEmpty());
     }
     if (restarted) {
-        if (oldIndex) {
+        if (earlierIndex) {
             stopManager();
-            QVERIFY(writeFirstVersionIndex(index));
-            // Read with the link still there. The previous version never recorded its refusal,
+            QVERIFY(writeEarlierIndex(index, qint16(earlierIndex)));
+            // Read with the link still there. The first version never recorded its refusal,
             // so this one says it once more.
             QVERIFY(restart());
         }
@@ -427,23 +491,67 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
 
     // The user's own edit goes up, and it alone: had the other file's bytes been taken for
     // one, they would have gone up first.
-    const QByteArray edit = "the user's edit";
-    if (secondName) {
-        QVERIFY(writeFile(local, edit));
-    } else {
+    const QByteArray text = "the user's edit";
+    if (edit == QLatin1String("into")) {
+        QVERIFY(writeFile(local, text));
+    } else if (edit == QLatin1String("beside")) {
         // Saved by an editor that writes a new file in the copy's place.
-        QVERIFY(writeFile(beside, edit));
-        QCOMPARE(std::rename(QFile::encodeName(beside).constData(),
-                             QFile::encodeName(local).constData()),
-                 0);
+        QVERIFY(writeFile(beside, text));
+        QVERIFY(rename(beside, local));
+    } else {
+        // The link removed, the text goes into a new file, which ext4 and tmpfs give the
+        // link's freed inode. It is made in the folder the link was made in, whose part of the
+        // disk ext4 looks in first (in the copy's, under the backup's name, the editor's), kept
+        // aside while it has another inode, and renamed into place once it has that one.
+        const bool stopped = edit == QLatin1String("inode while stopped");
+        if (stopped)
+            stopManager();
+        struct stat link;
+        QCOMPARE(::lstat(QFile::encodeName(local).constData(), &link), 0);
+        QVERIFY(QFile::remove(local));
+        const QString made =
+            (place == QLatin1String("hard") ? elsewhere.path() + QLatin1Char('/') : folder) +
+            editorFiles.first();
+        bool reused = false;
+        for (int i = 0; i < 200 && !reused; ++i) {
+            QVERIFY(writeFile(made, text));
+            struct stat status;
+            QCOMPARE(::lstat(QFile::encodeName(made).constData(), &status), 0);
+            reused = status.st_ino == link.st_ino;
+            if (!reused)
+                QVERIFY(rename(made, elsewhere.filePath(QString::number(i))));
+        }
+        if (!reused)
+            QSKIP("The file system gave the link's inode to none of 200 new files.");
+        QVERIFY(rename(made, local));
+        if (stopped) {
+            QVERIFY(restart());
+            cache = manager->findChild<MObjectsVirtualFileSystem *>();
+        }
     }
     QVERIFY(waitForUploads(remote, 1));
     const QList<QUrlQuery> uploads = uploadsTo(remote);
     QCOMPARE(uploads.size(), 1);
     QCOMPARE(uploads.first().queryItemValue("base_hash"), md5Hex("on the service"));
-    QCOMPARE(uploads.first().queryItemValue("final_hash"), md5Hex(edit));
-    QTRY_COMPARE_WITH_TIMEOUT(cache->indexedHash(remote), md5Hex(edit), 20000);
-    QCOMPARE(said(), secondName ? 0 : oldIndex ? 2 : 1);
+    QCOMPARE(uploads.first().queryItemValue("final_hash"), md5Hex(text));
+    QTRY_COMPARE_WITH_TIMEOUT(cache->indexedHash(remote), md5Hex(text), 20000);
+    QCOMPARE(said(), secondName || renaming ? 0 : earlierIndex == 1 ? 2 : 1);
+
+    if (renaming) {
+        // A file of the user's made after the editor's goes up. Once it is indexed, the scan
+        // of the folder that found it has seen the editor's files too.
+        const QString made = remote.chopped(4) + QStringLiteral(" notes.txt");
+        QVERIFY(writeFile(cache->localPath(made), "the user's new file"));
+        QVERIFY(waitForUploads(made, 1));
+        bool consolidated = false;
+        QTRY_VERIFY_WITH_TIMEOUT(cache->containsObject(made, &consolidated) && consolidated, 20000);
+        const QString remoteFolder = QFileInfo(remote).path() + QLatin1Char('/');
+        for (const QString &file : editorFiles) {
+            QVERIFY2(QFileInfo::exists(folder + file), qPrintable(file));
+            QVERIFY2(!cache->containsObject(remoteFolder + file), qPrintable(file));
+            QVERIFY2(uploadsTo(remoteFolder + file).isEmpty(), qPrintable(file));
+        }
+    }
 }
 
 void TestLocalCopies::verifiedHashIsIndexed()

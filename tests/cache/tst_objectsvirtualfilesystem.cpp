@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -194,8 +195,8 @@ void TestObjectsVirtualFileSystem::indexFileLayout()
     QVERIFY(writeFile(objects() + "/A/b.txt", "hello"));
     QVERIFY(cache->addObject(objects() + "/A/b.txt", true));
     const QByteArray bytes = readFile(indexPath());
-    QCOMPARE(bytes.size(), 4 + 2 + 4 + (4 + 2 * 7 + 49 + 32));
-    QCOMPARE(bytes.left(10).toHex(), QByteArray("637b0000000200000001"));
+    QCOMPARE(bytes.size(), 4 + 2 + 4 + (4 + 2 * 7 + 49 + 2 * 17));
+    QCOMPARE(bytes.left(10).toHex(), QByteArray("637b0000000300000001"));
     QCOMPARE(bytes.mid(10, 4).toHex(), QByteArray("0000000e"));
     QByteArray key;
     for (const char c : QByteArray("A/b.txt"))
@@ -205,12 +206,18 @@ void TestObjectsVirtualFileSystem::indexFileLayout()
     QCOMPARE(bytes.mid(44, 16), QByteArray(16, '\0'));
     QCOMPARE(bytes.mid(60, 8).toHex(), QByteArray("0000000000000005"));
     QCOMPARE(bytes.mid(76, 1).toHex(), QByteArray("01"));
-    // The file the copy is, as device and inode, then none refused.
-    struct stat status;
-    QCOMPARE(::lstat(QFile::encodeName(objects() + "/A/b.txt").constData(), &status), 0);
+    // The file the copy is, as inode, birth time (ns) and type, then none refused.
+    struct statx status;
+    QCOMPARE(::statx(AT_FDCWD, QFile::encodeName(objects() + "/A/b.txt").constData(),
+                     AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_TYPE, &status),
+             0);
+    const qint64 birth = status.stx_mask & STATX_BTIME
+                             ? status.stx_btime.tv_sec * 1000000000LL + status.stx_btime.tv_nsec
+                             : 0;
     QByteArray files;
     QDataStream(&files, QIODevice::WriteOnly)
-        << quint64(status.st_dev) << quint64(status.st_ino) << quint64(0) << quint64(0);
+        << quint64(status.stx_ino) << birth << quint8(S_IFREG >> 12) << quint64(0) << qint64(0)
+        << quint8(0);
     QCOMPARE(bytes.mid(77), files);
 
     // Read back by a new cache: the entry, its hash and flags.

@@ -30,21 +30,25 @@ bool MFSINode::isNullHash(const QByteArray &hash)
     return true;
 }
 
+bool MFSINode::FileId::isSameFile(const FileId &other) const
+{
+    const auto agree = [](auto mine, auto theirs) {
+        return !mine || !theirs || mine == theirs;
+    };
+    return inode && inode == other.inode && agree(birth, other.birth) && agree(type, other.type);
+}
+
 QDataStream &operator<<(QDataStream &stream, const MFSINode &node)
 {
     stream.writeRawData(node.indexedHash.constData(), MFSINode::HashSize);
     stream.writeRawData(node.stagingHash.constData(), MFSINode::HashSize);
-    return stream << node.size << node.mtime << node.flags << node.file.device << node.file.inode
-                  << node.refused.device << node.refused.inode;
+    stream << node.size << node.mtime << node.flags;
+    for (const MFSINode::FileId &file : {node.file, node.refused})
+        stream << file.inode << file.birth << file.type;
+    return stream;
 }
 
-QDataStream &operator>>(QDataStream &stream, MFSINode &node)
-{
-    return readFirstVersion(stream, node) >> node.file.device >> node.file.inode >>
-           node.refused.device >> node.refused.inode;
-}
-
-QDataStream &readFirstVersion(QDataStream &stream, MFSINode &node)
+QDataStream &readNode(QDataStream &stream, MFSINode &node, qint16 version)
 {
     node.indexedHash.resize(MFSINode::HashSize);
     node.stagingHash.resize(MFSINode::HashSize);
@@ -53,5 +57,15 @@ QDataStream &readFirstVersion(QDataStream &stream, MFSINode &node)
         stream.setStatus(QDataStream::ReadPastEnd);
         return stream;
     }
-    return stream >> node.size >> node.mtime >> node.flags;
+    stream >> node.size >> node.mtime >> node.flags;
+    for (MFSINode::FileId *file : {&node.file, &node.refused}) {
+        if (version >= 3) {
+            stream >> file->inode >> file->birth >> file->type;
+        } else if (version == 2) {
+            // Its device number may not be the one the disk has now.
+            quint64 device = 0;
+            stream >> device >> file->inode;
+        }
+    }
+    return stream;
 }

@@ -16,16 +16,26 @@ struct MFSINode
 
     static constexpr int HashSize = 16;
 
-    // A file on this machine: st_dev and st_ino. All zero when not known.
+    // A file on this machine: its inode, birth time and type. The inode alone is not the file:
+    // the file system gives a freed one to the next file made, which the birth time tells
+    // apart. The device number is not part of it either: it is handed out at each mount, and a
+    // disk attached again, an encrypted home or a network share comes back under another.
+    // All zero when not known.
     struct FileId
     {
-        quint64 device = 0;
         quint64 inode = 0;
+        // Nanoseconds since the epoch; 0 where the file system keeps none.
+        qint64 birth = 0;
+        // The file type bits of st_mode (S_IFMT), shifted down; 0 when not known.
+        quint8 type = 0;
 
-        bool isNull() const { return !device && !inode; }
+        bool isNull() const { return !inode; }
+        // Whether both name one file: the same inode, with the same birth time and type where
+        // both are known. An index of an earlier version knew neither.
+        bool isSameFile(const FileId &other) const;
         bool operator==(const FileId &other) const
         {
-            return device == other.device && inode == other.inode;
+            return inode == other.inode && birth == other.birth && type == other.type;
         }
         bool operator!=(const FileId &other) const { return !(*this == other); }
     };
@@ -59,8 +69,8 @@ struct MFSINode
 // The index file's form of a node: both hashes raw, without length prefixes, then (from
 // version 2 of the file on) the copy's file and the refused one.
 QDataStream &operator<<(QDataStream &stream, const MFSINode &node);
-QDataStream &operator>>(QDataStream &stream, MFSINode &node);
-// A node as version 1 of the index file wrote it: without the files.
-QDataStream &readFirstVersion(QDataStream &stream, MFSINode &node);
+// A node as the version of the index file wrote it: version 1 without the files, version 2
+// with their devices and inodes only.
+QDataStream &readNode(QDataStream &stream, MFSINode &node, qint16 version);
 
 #endif // MFSINODE_H

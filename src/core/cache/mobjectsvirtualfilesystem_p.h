@@ -33,8 +33,8 @@ public:
     };
 
     static constexpr qint32 IndexMagic = 0x637b0000;
-    // Version 1 did not record the copies' files.
-    static constexpr qint16 IndexVersion = 2;
+    // Version 1 did not record the copies' files; version 2 recorded them by device and inode.
+    static constexpr qint16 IndexVersion = 3;
 
     explicit MObjectsVirtualFileSystemPrivate(MObjectsVirtualFileSystem *q);
 
@@ -60,12 +60,13 @@ public:
     // download), which becomes the copy; otherwise an indexed entry keeps its recorded file.
     bool addLocked(const MStorageObject &object, bool consolidated, const QString &local,
                    bool written);
-    // Whether the file at local is the copy node records, rather than another file put in
-    // its place: a link, or a second name of another file. A copy that only gained a name (a
-    // backup's hard link) is still the copy; a new file with one name is an editor's save
-    // and becomes the copy. An unrecorded node (an earlier version's) trusts a file with one
-    // name, or with trusted, any file; one found with more names is refused, as that version
-    // refused it. What it learns goes into node; a refusal is said once for each file.
+    // Whether the file at local is the copy node records, rather than something else put in
+    // its place: a link, a second name of another file, or what is not a file at all. A copy
+    // that only gained a name (a backup's hard link) is still the copy; a new file with one
+    // name, even one given a refused file's inode, is an editor's save and becomes the copy.
+    // An unrecorded node (an earlier version's) trusts a file with one name, or with trusted,
+    // any file; one found with more names is refused, as that version refused it. What it
+    // learns goes into node; a refusal is said once for each file.
     bool isCopyLocked(const QString &local, MFSINode *node, bool trusted = false);
     // With force, content is compared whatever the modification time says. A knownHash is
     // the file's MD5 just read by the caller, used instead of reading the file again.

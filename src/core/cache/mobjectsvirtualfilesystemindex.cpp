@@ -25,10 +25,19 @@ constexpr int BinKeepDays = 4;
 // at its end. A crash loses at most that much of the index, which the next start repairs
 // (edits are found by their hashes, new files by the scan).
 constexpr int IndexWriteInterval = 500;
-// Key length (4), both hashes, size, mtime and flags, and from version 2 on the two files:
-// the least an entry takes in the file.
+// Key length (4), both hashes, size, mtime and flags, and from version 2 on the two files
+// (device and inode in version 2; inode, birth time and type since): the least an entry takes
+// in the file.
 constexpr qint64 FirstVersionEntrySize = 4 + 2 * MFSINode::HashSize + 8 + 8 + 1;
-constexpr qint64 MinimumEntrySize = FirstVersionEntrySize + 4 * 8;
+constexpr qint64 SecondVersionEntrySize = FirstVersionEntrySize + 4 * 8;
+constexpr qint64 MinimumEntrySize = FirstVersionEntrySize + 2 * (8 + 8 + 1);
+
+qint64 entrySize(qint16 version)
+{
+    return version < 2    ? FirstVersionEntrySize
+           : version == 2 ? SecondVersionEntrySize
+                          : MinimumEntrySize;
+}
 
 } // namespace
 
@@ -145,20 +154,15 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
         return false;
     }
     stream >> version >> count;
-    const bool firstVersion = version < 2;
     // Entries read before any damage are kept; a count the file cannot hold is damage too.
     QMap<QString, MFSINode> entries;
     bool damaged = stream.status() != QDataStream::Ok || count < 0 ||
-                   count > (file.size() - file.pos()) /
-                               (firstVersion ? FirstVersionEntrySize : MinimumEntrySize);
+                   count > (file.size() - file.pos()) / entrySize(version);
     for (qint32 i = 0; !damaged && i < count; ++i) {
         QString key;
         MFSINode node;
         stream >> key;
-        if (firstVersion)
-            readFirstVersion(stream, node);
-        else
-            stream >> node;
+        readNode(stream, node, version);
         if (stream.status() != QDataStream::Ok) {
             damaged = true;
         } else if (key.isEmpty() || shadowPath(key) != key) {

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -28,18 +30,35 @@ bool holdsFiles(const QString &folder)
     return files.hasNext();
 }
 
-// The file at path itself, not one a link there points at; null when there is none.
-MFSINode::FileId fileAt(const QString &path, struct stat *status)
-{
-    if (::lstat(QFile::encodeName(path).constData(), status) != 0)
-        return {};
-    return {quint64(status->st_dev), quint64(status->st_ino)};
-}
+constexpr quint8 RegularFile = S_IFREG >> 12;
+constexpr quint8 SymbolicLink = S_IFLNK >> 12;
 
-MFSINode::FileId fileAt(const QString &path)
+// The file at path itself, not one a link there points at, and its number of names; null when
+// there is none.
+MFSINode::FileId fileAt(const QString &path, quint64 *links = nullptr)
 {
-    struct stat status;
-    return fileAt(path, &status);
+    const QByteArray name = QFile::encodeName(path);
+    MFSINode::FileId file;
+    struct statx status;
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BTIME, &status) == 0) {
+        file.inode = status.stx_ino;
+        file.type = quint8((status.stx_mode & S_IFMT) >> 12);
+        if (status.stx_mask & STATX_BTIME)
+            file.birth = qint64(status.stx_btime.tv_sec) * 1000000000 + status.stx_btime.tv_nsec;
+        if (links)
+            *links = status.stx_nlink;
+        return file;
+    }
+    // A system call filter may refuse statx: then without the birth time.
+    struct stat old;
+    if ((errno != ENOSYS && errno != EPERM) || ::lstat(name.constData(), &old) != 0)
+        return {};
+    file.inode = old.st_ino;
+    file.type = quint8((old.st_mode & S_IFMT) >> 12);
+    if (links)
+        *links = old.st_nlink;
+    return file;
 }
 
 } // namespace
@@ -47,42 +66,52 @@ MFSINode::FileId fileAt(const QString &path)
 bool MObjectsVirtualFileSystemPrivate::isCopyLocked(const QString &local, MFSINode *node,
                                                     bool trusted)
 {
-    struct stat status;
-    const MFSINode::FileId file = fileAt(local, &status);
+    quint64 links = 0;
+    const MFSINode::FileId file = fileAt(local, &links);
     if (file.isNull())
         return false;
-    const bool symbolic = S_ISLNK(status.st_mode);
-    if (!symbolic) {
-        // Also with a second name: a backup's hard link leaves it the user's copy.
-        if (file == node->file)
+    if (file.type == RegularFile) {
+        // Also with a second name: a backup's hard link leaves it the user's copy. What an
+        // earlier version did not record of it is learnt.
+        if (file.isSameFile(node->file)) {
+            node->file = file;
             return true;
+        }
         // Saved by writing a new file in its place, as editors do. A file refused once stays
-        // refused whatever names it loses: its bytes are still another file's.
-        if (file != node->refused && (status.st_nlink == 1 || (node->file.isNull() && trusted))) {
+        // refused whatever names it loses, as its bytes are still another file's; a new file
+        // given the refused one's inode is not that file.
+        if (!file.isSameFile(node->refused) && (links == 1 || (node->file.isNull() && trusted))) {
             node->file = file;
             node->refused = {};
             return true;
         }
     }
     // A link's bytes are another file's, not an edit of this one: a symbolic link points at
-    // it, a second hard link is it. Neither is sent over the remote file.
-    if (node->refused == file)
-        return false;
+    // it, a second hard link is it. Neither is sent over the remote file, nor is anything
+    // else that is not a file.
+    const bool known = file.isSameFile(node->refused);
     node->refused = file;
-    const QString key = shadowPath(local);
-    if (symbolic)
+    if (known)
+        return false;
+    const bool link = file.type == SymbolicLink || file.type == RegularFile;
+    if (file.type == SymbolicLink)
         qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Is a symbolic link: not uploading"
                                << local;
+    else if (link)
+        qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Has" << links << "links: not uploading"
+                               << local;
     else
-        qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Has" << quint64(status.st_nlink)
-                               << "links: not uploading" << local;
+        qCWarning(lcCoreCache) << "[MObjectsVFS : Warning] Is not a regular file: not uploading"
+                               << local;
     if (MNotificationManager *notifications = MNotificationManager::instance()) {
-        const QString remote = listEntry(key);
+        const QString remote = listEntry(shadowPath(local));
+        const QString text =
+            link ? QStringLiteral("The local copy of '%1' was replaced by a link to another "
+                                  "file, so it is not uploaded.")
+                 : QStringLiteral("The local copy of '%1' was replaced by something that is not "
+                                  "a file, so it is not uploaded.");
         MNotification notification = MNotificationManager::actionErrorNotification(
-            Tolvo::LocalIOError, Tolvo::UploadCachedObject,
-            QStringLiteral("The local copy of '%1' was replaced by a link to another file, so "
-                           "it is not uploaded.")
-                .arg(remote));
+            Tolvo::LocalIOError, Tolvo::UploadCachedObject, text.arg(remote));
         notification.setAttribute(MNotification::Path, remote);
         notifications->post(notification);
     }
@@ -438,9 +467,9 @@ bool MObjectsVirtualFileSystem::renameObject(const QString &from, const QString 
             MFSINode node = d->index.take(fromKey);
             // A move onto another disk is a copy: the new file is the copy the old one was.
             const MFSINode::FileId file = fileAt(target);
-            if (node.file == moved)
+            if (node.file.isSameFile(moved))
                 node.file = file;
-            else if (node.refused == moved)
+            else if (node.refused.isSameFile(moved))
                 node.refused = file;
             d->index.insert(toKey, node);
         }

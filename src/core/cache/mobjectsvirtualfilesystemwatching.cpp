@@ -3,6 +3,7 @@
 #include "mobjectsvirtualfilesystem_p.h"
 
 #include "corelogging.h"
+#include "meditorfiles.h"
 #include "mfilenames.h"
 #include "mfolderwatcher.h"
 #include "mobjectsvfsscanner.h"
@@ -147,6 +148,9 @@ void MObjectsVirtualFileSystem::handlePathsAdded(const QStringList &paths)
                 d->watch(local);
                 reported.insert(path);
             }
+        } else if (mIsEditorFile(QFileInfo(local).fileName())) {
+            // The editor's, not the user's: it goes with the editor.
+            qCDebug(lcCoreCache) << "[MObjectsVFS : Debug] An editor's file: not adding" << local;
         } else if (!containsObject(key) && !isExcluded(key)) {
             files.append(path);
         }
