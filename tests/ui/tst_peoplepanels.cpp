@@ -32,6 +32,8 @@
 #include "mccheckboxcelldelegate.h"
 #include "mccheckboxcellview.h"
 #include "mccontact.h"
+#include "mcerrorscontroller.h"
+#include "mcerrorsmodel.h"
 #include "mcgroup.h"
 #include "mcgroupcreationcontroller.h"
 #include "mcgroupsendcontroller.h"
@@ -1554,6 +1556,14 @@ void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened()
                  QStringLiteral("The service said: \u2068refused by test\uFFFD\u2069"));
         while (m_shell.alerts.pendingCount() > 0)
             QVERIFY(m_shell.alerts.answer(0));
+        // The errors page says it the same way.
+        const MCErrorsModel *errors =
+            m_shell.delegate()->mainWindow()->findChild<MCErrorsController *>()->errors();
+        QVERIFY(errors->rowCount() > 0);
+        QCOMPARE(errors->index(errors->rowCount() - 1, MCErrorsModel::ErrorColumn).data(),
+                 QVariant(QStringLiteral("26: Your conversations could not be "
+                                         "listed. (the service said: \u2068refused by "
+                                         "test\uFFFD\u2069)")));
     }
     QCOMPARE(listingTold(), listingRefused ? 1 : 0);
 }
