@@ -1440,7 +1440,8 @@ void TestPeoplePanels::groupChatLinesFollowTheService()
         QVERIFY(!chat->textFieldRemoved()->isVisibleTo(chat));
         QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
     } else if (then == "page read") {
-        // Bea's message comes with the page, and the chat no longer says it cannot load.
+        // The faults lifted, Bea's message shows, and once the page is read the chat no longer
+        // says it cannot load its messages.
         QVERIFY(!m_server.postMessageAs(BeaEmail, id, QStringLiteral("meanwhile")).isEmpty());
         QVERIFY(m_server.reset());
         QTRY_VERIFY_WITH_TIMEOUT(
