@@ -27,6 +27,12 @@ public:
     conversationsManagerDidReceiveMessagesForConversation(MOConversationsManager *manager,
                                                           const QList<MOMessage> &messages,
                                                           const MOConversation &conversation) = 0;
+    // The newest messages of the conversation could not be read and are asked for again
+    // (failing, told at each failure), or were read or refused at last (not failing).
+    virtual void
+    conversationsManagerDidChangeNewestMessagesFailingForConversation(MOConversationsManager *,
+                                                                      qint64, bool)
+    {}
     // conversationsManager:didReceiveUsers:forConversation:
     virtual void
     conversationsManagerDidReceiveUsersForConversation(MOConversationsManager *manager,

@@ -126,8 +126,14 @@ void TestContactsManager::init()
             });
     connect(MNotificationManager::instance(), &MNotificationManager::notificationReady, manager,
             [add](const MNotification &note) {
-                add({"note", QString::number(note.type()), QString::number(note.subtype()),
-                     note.attribute(MNotification::Action).toString(), note.message()});
+                QStringList fields{
+                    "note", QString::number(note.type()), QString::number(note.subtype()),
+                    note.attribute(MNotification::Action).toString(), note.message()};
+                // The service's own words, when the note carries them.
+                const QString details = note.attribute(MNotification::Details).toString();
+                if (!details.isEmpty())
+                    fields.append(details);
+                add(fields);
             });
 }
 
@@ -250,7 +256,8 @@ void TestContactsManager::statusBranches_data()
         << QByteArray(R"({"query": "zed", "errors": ["none"]})") << QStringList{"result||zed"};
     QTest::newRow("list not found")
         << int(Tolvo::ListContacts) << QString() << "/api/v1/contacts.json" << 404
-        << QByteArray(R"({"errors": ["Gone away"]})") << QStringList{"note|3|0|23|Gone away"};
+        << QByteArray(R"({"errors": ["Gone away"]})")
+        << QStringList{"note|3|0|23|Your contacts could not be listed.|Gone away"};
     QTest::newRow("not found without message")
         << int(Tolvo::ListContacts) << QString() << "/api/v1/contacts.json" << 404
         << QByteArray(R"({"errors": []})") << QStringList();

@@ -314,7 +314,7 @@ bool answeredWhole(const QJsonArray &log, int requests)
            log.last().toObject().value(QStringLiteral("status")).toInt() == 200;
 }
 
-// Counts the error notifications posted for an action.
+// Counts the error notifications posted for an action, and keeps the last one's words.
 class FailureReports
 {
 public:
@@ -323,13 +323,19 @@ public:
         connection = QObject::connect(
             MNotificationManager::instance(), &MNotificationManager::notificationReady,
             [this, action](const MNotification &notification) {
-                count += notification.type() == MNotification::ERROR &&
-                         notification.attribute(MNotification::Action).toInt() == action;
+                if (notification.type() != MNotification::ERROR ||
+                    notification.attribute(MNotification::Action).toInt() != action)
+                    return;
+                ++count;
+                message = notification.message();
+                details = notification.attribute(MNotification::Details).toString();
             });
     }
     ~FailureReports() { QObject::disconnect(connection); }
 
     int count = 0;
+    QString message;
+    QString details;
 
 private:
     QMetaObject::Connection connection;
@@ -854,29 +860,43 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
 
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
 {
+    QTest::addColumn<bool>("invitations");
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("told");
-    QTest::newRow("forbidden") << 403 << 0;
-    QTest::newRow("not found, with the service's reason") << 404 << 1;
+    // What the user is told, the service's words apart; empty when nothing is.
+    QTest::addColumn<QString>("told");
+    const QString conversations = QStringLiteral("Your conversations could not be listed.");
+    const QString invitations = QStringLiteral("Your contact invitations could not be listed.");
+    QTest::newRow("forbidden") << false << 403 << QString();
+    QTest::newRow("not found, with the service's reason") << false << 404 << conversations;
+    QTest::newRow("invitations forbidden") << true << 403 << QString();
+    QTest::newRow("invitations not found, with the service's reason") << true << 404 << invitations;
 }
 
-// The service's refusal of the listing stands: asking again changes nothing.
+// The service's refusal of the listing stands: asking again changes nothing. A listing not
+// found is told once for what failed, the service's words as its details.
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain()
 {
+    QFETCH(bool, invitations);
     QFETCH(int, status);
-    QFETCH(int, told);
+    QFETCH(QString, told);
     Chat chat(&server);
-    FailureReports reports(Tolvo::ListConversations);
-    const QString listing = QStringLiteral("/api/v1/conversations");
+    FailureReports reports(invitations ? Tolvo::ContactInvitations : Tolvo::ListConversations);
+    const QString listing = invitations ? QStringLiteral("/api/v1/contacts/invites/0")
+                                        : QStringLiteral("/api/v1/conversations");
     QVERIFY(server.forceStatus(listing, status, R"({"errors":["Not yours"]})", -1));
-    emit chat.manager->listConversations();
+    if (invitations)
+        emit chat.manager->listJoinInvitations(0);
+    else
+        emit chat.manager->listConversations();
     QVERIFY(chat.replies->wait());
     // Polls wait for no refused listing; a listing asked again would go before the third,
     // its back-off's first step being the polls' interval.
     chat.worker->startListeningForNotifications();
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 3, 30000);
     QCOMPARE(server.requestsTo(listing).size(), 1);
-    QCOMPARE(reports.count, told);
+    QCOMPARE(reports.count, told.isEmpty() ? 0 : 1);
+    QCOMPARE(reports.message, told);
+    QCOMPARE(reports.details, told.isEmpty() ? QString() : QStringLiteral("Not yours"));
 }
 
 void TestConversationsManager::lostInvitationsListingIsAskedAgain_data()
@@ -953,6 +973,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     else
         QVERIFY(server.loseAnswer(page, fault, 2));
     FailureReports reports(Tolvo::ConversationMessages);
+    QSignalSpy failing(chat.manager.get(), &MConversationsManager::newestPageFailing);
     emit chat.manager->listMessages(group);
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
@@ -960,6 +981,14 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     if (fault == QLatin1String("refused"))
         QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(page), 6), 30000);
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    // The conversation's chat is told of each failure, and once that the page came at last.
+    QTRY_VERIFY_WITH_TIMEOUT(!failing.isEmpty() && !failing.last().at(1).toBool(), 20000);
+    QVERIFY(failing.first().at(1).toBool());
+    for (const QList<QVariant> &told : qAsConst(failing))
+        QCOMPARE(told.at(0).toLongLong(), group);
+    QCOMPARE(std::count_if(failing.cbegin(), failing.cend(),
+                           [](const QList<QVariant> &told) { return !told.at(1).toBool(); }),
+             1);
 }
 
 void TestConversationsManager::readBackWhilePollsFailIsBounded_data()

@@ -58,6 +58,12 @@ public:
             bodies.append(message.body());
         record({"messages", QString::number(conversation.identifier()), bodies.join(',')});
     }
+    void conversationsManagerDidChangeNewestMessagesFailingForConversation(MOConversationsManager *,
+                                                                           qint64 conversationId,
+                                                                           bool failing) override
+    {
+        record({"pageFailing", QString::number(conversationId), failing ? "yes" : "no"});
+    }
     void
     conversationsManagerDidReceiveUsersForConversation(MOConversationsManager *,
                                                        const QList<MOUserAccount> &users,
@@ -224,6 +230,13 @@ void TestMOConversationsManager::everyDelegateCallFires()
         queriesTo(QStringLiteral("/api/v1/conversations/%1/messages").arg(chatId));
     QCOMPARE(pages.size(), 1);
     QVERIFY(!pages.first().hasQueryItem("before"));
+    // A newest page that fails is said failing, and asked again until it comes.
+    QVERIFY(server.forceStatus(QStringLiteral("/api/v1/conversations/%1/messages").arg(chatId), 503,
+                               "{}", 1));
+    manager.listMessagesOfConversationWithIdentifier(chatId, QDateTime(), 20);
+    QCOMPARE(delegate.take("pageFailing"), QStringLiteral("pageFailing|%1|yes").arg(chatId));
+    QCOMPARE(delegate.take("messages"), QStringLiteral("messages|%1|hello").arg(chatId));
+    QCOMPARE(delegate.take("pageFailing"), QStringLiteral("pageFailing|%1|no").arg(chatId));
 
     MOMessage message;
     message.setBody(QStringLiteral("mine"));

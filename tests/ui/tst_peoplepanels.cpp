@@ -6,7 +6,7 @@
 // window; popovers open whole on the screen by their buttons; dates of today and yesterday
 // are said by name; a group's people follow the service when it is opened again, and a user
 // taken out of a group is told so in its chat, whose field then takes no text until the user is
-// added back.
+// added back, open or not; a chat whose newest messages cannot be read says so until they come.
 #include "cellgrab.h"
 #include "hostilenames.h"
 #include "kerlolocal.h"
@@ -32,6 +32,8 @@
 #include "mccheckboxcelldelegate.h"
 #include "mccheckboxcellview.h"
 #include "mccontact.h"
+#include "mcerrorscontroller.h"
+#include "mcerrorsmodel.h"
 #include "mcgroup.h"
 #include "mcgroupcreationcontroller.h"
 #include "mcgroupsendcontroller.h"
@@ -151,8 +153,8 @@ private slots:
     void popoversOpenWholeOnTheScreenByTheirButtons();
     void groupWindowMakesOneGroupClosesAndCancelsWithEscape();
     void groupPeopleTakenOutShowInTheChat();
-    void groupChatLockFollowsThePeopleRead_data();
-    void groupChatLockFollowsThePeopleRead();
+    void groupChatLinesFollowTheService_data();
+    void groupChatLinesFollowTheService();
     void groupNotMadeIsSaidForWhatHappened_data();
     void groupNotMadeIsSaidForWhatHappened();
 
@@ -1287,7 +1289,7 @@ MCGroup *TestPeoplePanels::groupOfBeasWithCal(const QString &name)
     return came ? group : nullptr;
 }
 
-void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
+void TestPeoplePanels::groupChatLinesFollowTheService_data()
 {
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<bool>("locked");
@@ -1295,6 +1297,12 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
     // Taken out, the group opened again is refused its people; added back, opened again, it
     // lists the user and the chat takes messages again, without a restart.
     QTest::newRow("taken out, then added back") << "taken out" << true << "added back";
+    // Added back while the chat stays open: the group's next message lists the user among its
+    // people, and the chat takes messages again at once.
+    QTest::newRow("taken out, added back while open") << "taken out" << true << "added back, open";
+    // The group's newest messages cannot be read: the chat says so, in the chat, until they
+    // come.
+    QTest::newRow("newest page failing, then read") << "page failing" << false << "page read";
     // A send refused for another reason, while the people read lists the user.
     QTest::newRow("403 on a send, people listed") << "403" << false << "";
     // A send refused as from a former member, and the people read refused as well.
@@ -1303,17 +1311,43 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead_data()
     QTest::newRow("space typed in a locked chat") << "taken out, send" << true << "space";
 }
 
-void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
+// What the chat of a group says over its messages and its field follows the service: the
+// user's removal locks it until the user is added back, and messages that cannot be read are
+// said until they come.
+void TestPeoplePanels::groupChatLinesFollowTheService()
 {
     QFETCH(QString, refusal);
     QFETCH(bool, locked);
     QFETCH(QString, then);
     MCManager *hub = MCManager::sharedManager();
     QVERIFY(m_server.reset());
+    const QString failing = QStringLiteral(
+        "The messages of this conversation could not be loaded. Lumarin keeps trying and shows "
+        "them once the service answers again.");
+    qint64 failingPageOf = 0;
+    if (refusal == "page failing") {
+        // The group's newest page fails from the start. kerlo-local numbers the groups in the
+        // order they are made: one Bea makes with Cal alone tells the number of the next.
+        QJsonObject probe;
+        QCOMPARE(m_bea.post(QStringLiteral("/conversations/start"),
+                            {{"users", QJsonArray{CalEmail}}, {"name", "probe"}}, &probe),
+                 200);
+        failingPageOf = probe.value(QLatin1String("conversation"))
+                            .toObject()
+                            .value("id")
+                            .toVariant()
+                            .toLongLong() +
+                        1;
+        QVERIFY(m_server.forceStatus(
+            QStringLiteral("/api/v1/conversations/%1/messages").arg(failingPageOf), 503,
+            R"({"errors":["Busy"]})", -1, "GET"));
+    }
     // A group of Bea's with the user and Cal, its chat open.
     MCGroup *group = groupOfBeasWithCal(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(group);
     const qint64 id = group->identifier();
+    if (failingPageOf != 0)
+        QCOMPARE(id, failingPageOf);
     const QString posts = QStringLiteral("/api/v1/conversations/%1").arg(id);
     const QString people = posts + QStringLiteral("/users");
     const auto peopleRead = [this, &people](int status) {
@@ -1360,6 +1394,15 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
         reopen(404);
         if (QTest::currentTestFailed())
             return;
+    } else if (refusal == "page failing") {
+        // Said once, as plain text, in the chat; the chat still takes messages.
+        QTRY_VERIFY_WITH_TIMEOUT(chat->textFieldMessagesFailing()->isVisibleTo(chat), 20000);
+        QCOMPARE(chat->textFieldMessagesFailing()->text(), failing);
+        QCOMPARE(chat->textFieldMessagesFailing()->textFormat(), Qt::PlainText);
+        int said = 0;
+        for (const QLabel *label : chat->findChildren<QLabel *>())
+            said += label->isVisibleTo(chat) && label->text() == failing ? 1 : 0;
+        QCOMPARE(said, 1);
     } else {
         if (refusal == "403")
             QVERIFY(m_server.forceStatus(posts, 403, R"({"errors":["Not now"]})", 1, "POST"));
@@ -1390,7 +1433,28 @@ void TestPeoplePanels::groupChatLockFollowsThePeopleRead()
         QTRY_VERIFY(!isLocked(chat));
         QVERIFY(!chat->textFieldRemoved()->isVisibleTo(chat));
         QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
+    } else if (then == "added back, open") {
+        QCOMPARE(member("add"), 200);
+        QVERIFY(!m_server.postMessageAs(BeaEmail, id, QStringLiteral("welcome back")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!isLocked(chat), 20000);
+        QVERIFY(!chat->textFieldRemoved()->isVisibleTo(chat));
+        QCOMPARE(chat->textFieldDescription()->text(), QStringLiteral("3 people"));
+    } else if (then == "page read") {
+        // The faults lifted, Bea's message shows, and once the page is read the chat no longer
+        // says it cannot load its messages.
+        QVERIFY(!m_server.postMessageAs(BeaEmail, id, QStringLiteral("meanwhile")).isEmpty());
+        QVERIFY(m_server.reset());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QList<MOMessage> shown = group->writtenMessages();
+                return std::any_of(shown.begin(), shown.end(), [](const MOMessage &message) {
+                    return message.body() == QLatin1String("meanwhile");
+                });
+            }(),
+            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat->textFieldMessagesFailing()->isVisibleTo(chat), 20000);
     }
+    QCOMPARE(chat->textFieldMessagesFailing()->isVisibleTo(chat), false);
     if (isLocked(chat))
         return;
     // A chat not locked takes a message, which the service stores.
@@ -1420,6 +1484,11 @@ void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened_data()
                          << notMade + QStringLiteral("The service refused it (error 400).");
     // A gateway's 502 after the service made the group: nothing failed.
     QTest::newRow("502 once made") << QStringLiteral("502 once made") << QString();
+    // The conversations read again to see whether it was made are refused: that is said too,
+    // for what it is, the service's words after it.
+    QTest::newRow("500, listing refused")
+        << QStringLiteral("500, listing refused")
+        << notMade + QStringLiteral("The service could not do it just now.");
 }
 
 void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened()
@@ -1440,12 +1509,17 @@ void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened()
     QTest::keyClicks(window->textGroupName(), name);
     QVERIFY(window->buttonCreateGroup()->isEnabled());
     const QString start = QStringLiteral("/api/v1/conversations/start");
+    const bool listingRefused = fault.endsWith(QLatin1String("listing refused"));
     if (fault == QLatin1String("drop"))
         QVERIFY(m_server.drop(start, -1));
     else if (fault.startsWith(QLatin1String("502")))
         QVERIFY(m_server.replaceAnswer(start, 502, "{}"));
     else
-        QVERIFY(m_server.forceStatus(start, fault.toInt(), "{}", -1));
+        QVERIFY(m_server.forceStatus(start, fault.left(3).toInt(), "{}", -1));
+    if (listingRefused)
+        QVERIFY(m_server.forceStatus(QStringLiteral("/api/v1/conversations"), 404,
+                                     R"({"errors":["refused by test\u202E"]})", -1, "GET"));
+    m_shell.alerts.clearRecord();
     const auto named = [hub, &name] {
         int count = 0;
         for (const MCGroup *group : hub->groups())
@@ -1467,6 +1541,32 @@ void TestPeoplePanels::groupNotMadeIsSaidForWhatHappened()
         QVERIFY(window->buttonCreateGroup()->isEnabled());
         QCOMPARE(named(), 0);
     }
+    // A refused listing is told once, saying what failed; the service's words come after it,
+    // plain and isolated, so that they turn no text around.
+    const auto listingTold = [this] {
+        int told = 0;
+        for (const Alert &alert : m_shell.alerts.alerts())
+            told += alert.messageText == QLatin1String("Your conversations could not be listed.");
+        return told;
+    };
+    if (listingRefused) {
+        QTRY_COMPARE_WITH_TIMEOUT(listingTold(), 1, 20000);
+        const Alert told = m_shell.alerts.alerts().last();
+        QCOMPARE(told.messageText, QStringLiteral("Your conversations could not be listed."));
+        QCOMPARE(told.informativeText,
+                 QStringLiteral("The service said: \u2068refused by test\uFFFD\u2069"));
+        while (m_shell.alerts.pendingCount() > 0)
+            QVERIFY(m_shell.alerts.answer(0));
+        // The errors page says it the same way.
+        const MCErrorsModel *errors =
+            m_shell.delegate()->mainWindow()->findChild<MCErrorsController *>()->errors();
+        QVERIFY(errors->rowCount() > 0);
+        QCOMPARE(errors->index(errors->rowCount() - 1, MCErrorsModel::ErrorColumn).data(),
+                 QVariant(QStringLiteral("26: Your conversations could not be "
+                                         "listed. (the service said: \u2068refused by "
+                                         "test\uFFFD\u2069)")));
+    }
+    QCOMPARE(listingTold(), listingRefused ? 1 : 0);
 }
 
 int main(int argc, char **argv)

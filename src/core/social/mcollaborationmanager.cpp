@@ -197,8 +197,10 @@ bool MCollaborationManagerPrivate::listingFailed(const MNetworkRequest &request,
         retry->reset();
         return false;
     }
-    if (MListingRetry::isRefusal(status))
+    if (MListingRetry::isRefusal(status)) {
+        retry->refused(status, body ? firstError(*body) : QString());
         return false;
+    }
     qCDebug(lcCoreSocial, "(MCollaborationManager) A listing failed with status %d, asked again",
             status);
     // The latest listing that failed is the one asked again.
@@ -385,12 +387,12 @@ MCollaborationManager::MCollaborationManager(QObject *parent)
         Tolvo::ReceivedInvitations,
         tr("Files offered to you cannot be listed at the moment. Lumarin keeps trying and shows "
            "them once the service answers again."),
-        this);
+        tr("Files offered to you could not be listed."), this);
     d->sentListing = new MListingRetry(
         Tolvo::SentInvitations,
         tr("Files you offered cannot be listed at the moment. Lumarin keeps trying and shows "
            "them once the service answers again."),
-        this);
+        tr("Files you offered could not be listed."), this);
     connect(d->receivedListing, &MListingRetry::retryDue, this,
             [d] { d->sendAction(d->receivedListingParameters, Tolvo::ReceivedInvitations); });
     connect(d->sentListing, &MListingRetry::retryDue, this,

@@ -36,7 +36,7 @@ public:
                        const MNetworkRequest &request);
     void handleAcceptFailure(int status, const QVariantMap &body, const QVariant &userData);
     // A listing that did not come whole and is not refused is asked again, and true; a
-    // listing read whole ends the retries.
+    // listing read whole ends the retries, and one refused is told as such.
     bool listingFailed(const MNetworkRequest &request, const MNetworkReply &reply,
                        const QVariantMap *body);
     void advanceSince(const QList<MCollaboration> &collaborations);

@@ -211,7 +211,7 @@ MContactsManager::MContactsManager(QObject *parent)
         Tolvo::ListContacts,
         tr("Your contacts cannot be listed at the moment. Lumarin keeps trying and shows them "
            "once the service answers again."),
-        this);
+        tr("Your contacts could not be listed."), this);
     connect(d->listingRetry, &MListingRetry::retryDue, this, &MContactsManager::listContacts);
     // Nobody's contacts are asked for after a sign-out.
     if (MUserAuthManager *auth = MUserAuthManager::applicationManager())

@@ -50,6 +50,9 @@ signals:
     void usersListFailed(qlonglong conversationId, int status, QString reason);
     // Newest first, as the service lists them.
     void messagesReceived(MConversation conversation, QList<MMessage> messages);
+    // The conversation's newest page failed and is asked again (failing, at each failure), or
+    // was read or refused at last (not failing, once).
+    void newestPageFailing(qlonglong conversationId, bool failing);
     void conversationStarted(MConversation conversation);
     // The service did not make the conversation: status 0 when no answer came; reason: its
     // first error, or empty. After no answer or a failure of the service, the conversations

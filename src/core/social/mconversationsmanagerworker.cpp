@@ -169,7 +169,7 @@ bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &reques
     const qlonglong id = params.value(IdKey).toLongLong();
     // Refused for good: a conversation that is not the user's any more has nothing to show.
     if (MListingRetry::isRefusal(status)) {
-        delete failingPages.take(id);
+        newestPageEnded(id);
         return true;
     }
     qCDebug(lcCoreSocial) << "MConversationsManager: the newest page of" << id
@@ -181,7 +181,7 @@ bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &reques
             Tolvo::ConversationMessages,
             tr("The latest messages of a conversation cannot be read at the moment. Lumarin "
                "keeps trying and shows them once the service answers again."),
-            this);
+            tr("The latest messages of a conversation could not be read."), this);
         retry->setIntervals(interval, maximumInterval);
         connect(retry, &MListingRetry::retryDue, this, [this, params] {
             waitingPages.append(params);
@@ -189,7 +189,17 @@ bool MConversationsManagerWorker::newestPageFailed(const MNetworkRequest &reques
         });
     }
     retry->failed();
+    // At each failure: the conversation's chat may be made only now.
+    emit newestPageFailing(id, true);
     return true;
+}
+
+void MConversationsManagerWorker::newestPageEnded(qlonglong conversationId)
+{
+    if (MListingRetry *retry = failingPages.take(conversationId)) {
+        delete retry;
+        emit newestPageFailing(conversationId, false);
+    }
 }
 
 void MConversationsManagerWorker::invitationsListingFailed(const MNetworkRequest &request,
@@ -326,7 +336,7 @@ void MConversationsManagerWorker::start()
         Tolvo::ListConversations,
         tr("Your conversations cannot be listed at the moment. Lumarin keeps trying and shows "
            "them once the service answers again."),
-        this);
+        tr("Your conversations could not be listed."), this);
     listingRetry->setIntervals(interval, maximumInterval);
     connect(listingRetry, &MListingRetry::retryDue, this,
             &MConversationsManagerWorker::listConversationsAgain);
@@ -334,7 +344,7 @@ void MConversationsManagerWorker::start()
         Tolvo::ContactInvitations,
         tr("Your contact invitations cannot be listed at the moment. Lumarin keeps trying and "
            "shows them once the service answers again."),
-        this);
+        tr("Your contact invitations could not be listed."), this);
     invitationsRetry->setIntervals(interval, maximumInterval);
     connect(invitationsRetry, &MListingRetry::retryDue, this,
             [this] { sendAction(invitationsListingParameters, Tolvo::ContactInvitations); });
@@ -479,7 +489,7 @@ void MConversationsManagerWorker::reportFailure(const QVariantMap &answer,
     else if (action == Tolvo::ListConversations)
         conversationsListingFailed(request);
     else if (action == Tolvo::ContactInvitations && MListingRetry::isRefusal(status))
-        invitationsRetry->reset(); // refused: asking again changes nothing
+        invitationsRetry->refused(status, firstError(answer));
     else if (action == Tolvo::ContactInvitations)
         invitationsListingFailed(request, status);
     else if (action == Tolvo::ConversationMessages)
@@ -554,8 +564,6 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
         if ((reply.error() != QNetworkReply::NoError || listed.type() != QVariant::List) &&
             newestPageFailed(request, 0))
             break;
-        delete failingPages.take(
-            request.userInfo().toMap().value(ReqMapKey).toMap().value(IdKey).toLongLong());
         const QList<MMessage> messages =
             messagesFrom(answer.value(MessagesKey).toList(), &conversation);
         // The cursor moves by the messages' own times, never by the service's clock: a page
@@ -567,6 +575,9 @@ void MConversationsManagerWorker::handleAnswer(const QVariantMap &answer, int ac
             advanceCursor(conversation.identifier(), messages);
         if (!messages.isEmpty())
             emit messagesReceived(conversation, messages);
+        // Said after the messages: a chat that said it could not load them is never blank.
+        newestPageEnded(
+            request.userInfo().toMap().value(ReqMapKey).toMap().value(IdKey).toLongLong());
         // The service answers: a poll that stopped starts again. One in flight, due or waiting
         // out failures is left alone: the pages of a sign-in's thousands of conversations,
         // answered one after another, would hold the news back until the last of them, and a

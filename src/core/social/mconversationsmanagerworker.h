@@ -82,6 +82,9 @@ signals:
     // longer); status 0 when no answer came; reason: the service's first error, or empty.
     void usersListFailed(qlonglong conversationId, int status, QString reason);
     void messagesReceived(MConversation conversation, QList<MMessage> messages);
+    // The conversation's newest page failed and is asked again (failing, at each failure), or
+    // was read or refused at last (not failing, once).
+    void newestPageFailing(qlonglong conversationId, bool failing);
     void conversationStarted(MConversation conversation);
     // The service did not make the conversation: status 0 when no answer came; reason: its
     // first error, or empty. After no answer or a failure of the service, the conversations
@@ -154,6 +157,8 @@ private:
     // service counts what one it made holds as handed over, and polls only bring what is newer.
     // False when the request was no such page.
     bool newestPageFailed(const MNetworkRequest &request, int status);
+    // The conversation's newest page was read or refused: it is not asked again.
+    void newestPageEnded(qlonglong conversationId);
     // A contact invitations listing that did not come whole is asked again until one does.
     void invitationsListingFailed(const MNetworkRequest &request, int status);
     void readInvitations(const QVariantList &invitations);

@@ -21,10 +21,12 @@ QHash<int, int> failingOwners;
 int MListingRetry::defaultInterval = 1500;
 int MListingRetry::defaultMaximumInterval = 30000;
 
-MListingRetry::MListingRetry(int action, const QString &message, QObject *parent)
+MListingRetry::MListingRetry(int action, const QString &message, const QString &refusal,
+                             QObject *parent)
     : QObject(parent)
     , action(action)
     , message(message)
+    , refusal(refusal)
 {
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, this, &MListingRetry::retryDue);
@@ -75,7 +77,9 @@ void MListingRetry::refused(int status, const QString &reason)
     reset();
     if (status != 404 || reason.isEmpty())
         return;
-    MNotification notification(MNotification::ERROR, reason, 0);
+    // What failed first: the service's words alone say nothing of what they answer.
+    MNotification notification(MNotification::ERROR, refusal, 0);
+    notification.setAttribute(MNotification::Details, reason);
     notification.setAttribute(MNotification::Action, action);
     MNotificationManager::instance()->post(notification);
 }

@@ -16,8 +16,10 @@ class MListingRetry : public QObject
     Q_OBJECT
 public:
     // action: the listing's Tolvo action, named by the notification; message: what the user
-    // is told once the listing keeps failing.
-    MListingRetry(int action, const QString &message, QObject *parent = nullptr);
+    // is told once the listing keeps failing; refusal: what the user is told when the service
+    // refuses it, the service's words following as its reason.
+    MListingRetry(int action, const QString &message, const QString &refusal,
+                  QObject *parent = nullptr);
     ~MListingRetry() override;
 
     // The pace new retries start with: the conversations' polls'; tests shorten it.
@@ -34,8 +36,8 @@ public:
     // Counts a failed listing, tells the user once it keeps failing, and arms the next try
     // unless one is armed. True once it keeps failing.
     bool failed();
-    // The service refused the listing: it is not asked again, and a listing not found says the
-    // service's reason, when it gives one, on the errors page.
+    // The service refused the listing: it is not asked again, and a listing not found is told
+    // as the refusal, with the service's reason as its details, when it gives one.
     void refused(int status, const QString &reason);
     // Ends the spell of failures and drops the try waiting: a listing was read whole, or the
     // user signed out, or the owner shuts down.
@@ -47,6 +49,7 @@ signals:
 private:
     int action;
     QString message;
+    QString refusal;
     int interval = defaultInterval;
     int maximumInterval = defaultMaximumInterval;
     int failures = 0;

@@ -67,6 +67,14 @@ void MConversationsManagerBridge::handleMessagesReceived(const MConversation &co
             m_manager, list, MOCoreValues::conversationWithCXXConversation(conversation));
 }
 
+void MConversationsManagerBridge::handleNewestPageFailing(qlonglong conversationId, bool failing)
+{
+    assertMainThread();
+    if (MOConversationsManagerDelegate *delegate = m_manager->delegate())
+        delegate->conversationsManagerDidChangeNewestMessagesFailingForConversation(
+            m_manager, conversationId, failing);
+}
+
 void MConversationsManagerBridge::handleMessageSent(const MConversation &conversation,
                                                     const MMessage &message)
 {
@@ -174,6 +182,7 @@ void MConversationsManagerBridge::connectToCore(MConversationsManager *core)
     connect(core, &C::usersReceived, this, &B::handleUsersReceived);
     connect(core, &C::usersListFailed, this, &B::handleUsersListFailed);
     connect(core, &C::messagesReceived, this, &B::handleMessagesReceived);
+    connect(core, &C::newestPageFailing, this, &B::handleNewestPageFailing);
     connect(core, &C::messageSent, this, &B::handleMessageSent);
     connect(core, &C::messageSendFailed, this, &B::handleMessageSendFailed);
     connect(core, &C::conversationStarted, this, &B::handleConversationStarted);

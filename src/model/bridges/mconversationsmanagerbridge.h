@@ -28,6 +28,7 @@ public slots:
     void handleUsersReceived(const MConversation &conversation, const QList<MUserAccount> &users);
     void handleUsersListFailed(qlonglong conversationId, int status, const QString &reason);
     void handleMessagesReceived(const MConversation &conversation, const QList<MMessage> &messages);
+    void handleNewestPageFailing(qlonglong conversationId, bool failing);
     void handleMessageSent(const MConversation &conversation, const MMessage &message);
     void handleMessageSendFailed(qlonglong conversationId, const MMessage &message, int status,
                                  const QString &reason);

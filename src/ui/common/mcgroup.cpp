@@ -7,6 +7,8 @@
 
 #include <QIcon>
 
+#include <algorithm>
+
 MCGroup::MCGroup(const MOConversation &room, QObject *parent)
     : MCSocialEntity(parent)
     , m_chatRoom(room)
@@ -18,6 +20,15 @@ void MCGroup::setChatRoom(const MOConversation &room)
 {
     m_chatRoom = room;
     emit chatRoomChanged();
+    // Whatever answer brings the group's people, one that lists the user says the user was
+    // added back: a chat left open must take messages again.
+    const QString me = myEmail();
+    const QList<MOUserAccount> people = room.participants();
+    const auto isMe = [&me](const MOUserAccount &person) {
+        return person.email().compare(me, Qt::CaseInsensitive) == 0;
+    };
+    if (m_userRemoved && !me.isEmpty() && std::any_of(people.begin(), people.end(), isMe))
+        setUserRemoved(false);
 }
 
 void MCGroup::setUserRemoved(bool removed)

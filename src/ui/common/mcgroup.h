@@ -28,8 +28,9 @@ public:
     QString usersNamesOneLine() const { return usersNames(QStringLiteral(", ")); }
     QString usersNamesMultiLine() const { return usersNames(QStringLiteral("\n")); }
     // The service no longer counts the user among the group's people: a read of them was
-    // refused, or listed them without the user. Nothing can be sent here until a read lists
-    // the user again (added back).
+    // refused, or listed them without the user. Nothing can be sent here until the service
+    // lists the user among them again (added back): a read of the people, or any answer that
+    // carries the group with its people (a message, a listing).
     bool isUserRemoved() const { return m_userRemoved; }
     // Taken out, the user also leaves the group's people. userRemovedChanged() is emitted
     // when the mark changes.

@@ -371,6 +371,14 @@ bool MCSocialEntity::loadOlderMessages()
     return true;
 }
 
+void MCSocialEntity::setNewestMessagesFailing(bool failing)
+{
+    if (m_newestMessagesFailing == failing)
+        return;
+    m_newestMessagesFailing = failing;
+    emit newestMessagesFailingChanged();
+}
+
 MCChatViewController *MCSocialEntity::chatViewController()
 {
     if (!chatPage() && m_environment) {

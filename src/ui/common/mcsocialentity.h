@@ -93,6 +93,11 @@ public:
     void saveDateLastMessage(const QDateTime &date, const QSet<QString> &seen = {});
     void createPListEntry();
 
+    // The newest messages could not be read from the service, which is asked again until
+    // they are.
+    bool newestMessagesFailing() const { return m_newestMessagesFailing; }
+    void setNewestMessagesFailing(bool failing);
+
     // Asks for the page of messages older than the oldest shown (those of its second
     // included), once per oldest message; false when there is nothing more to ask.
     bool loadOlderMessages();
@@ -143,6 +148,7 @@ signals:
     void filesOffered(const QList<MOCollaboration> &collaborations);
     void collaborationsChanged();
     void chatRoomChanged();
+    void newestMessagesFailingChanged();
     // The chat should show its end (a message arrived while the user looks at it).
     void scrollToBottomRequested();
     // An invitation could not be accepted; error says why.
@@ -184,6 +190,7 @@ private:
     QPointer<QWidget> m_chatWidget;
     MCChatPage *m_chatPage = nullptr;
     quint64 m_historyRequestedFrom = 0;
+    bool m_newestMessagesFailing = false;
 };
 
 #endif // MCSOCIALENTITY_H

@@ -37,8 +37,12 @@ QVariant MCErrorsModel::data(const QModelIndex &index, int role) const
     case DateRole:
         return entry.date;
     case Qt::ToolTipRole:
-        return index.column() == ErrorColumn ? QVariant(MCString::stringForToolTip(entry.text))
-                                             : QVariant();
+        return index.column() == ErrorColumn
+                   ? QVariant(MCString::stringForToolTip(
+                         entry.details.isEmpty()
+                             ? entry.text
+                             : tr("%1 (the service said: %2)").arg(entry.text, entry.details)))
+                   : QVariant();
     case Qt::DisplayRole:
         break;
     default:
@@ -50,8 +54,13 @@ QVariant MCErrorsModel::data(const QModelIndex &index, int role) const
     case TypeColumn:
         return typeName(entry.type);
     case ErrorColumn:
-        // Core messages carry names: shown as text that keeps its order.
-        return MCString::stringForName(entry.text);
+        // Core messages carry names: shown as text that keeps its order. The service's words
+        // are isolated too: they turn nothing around them.
+        if (entry.details.isEmpty())
+            return MCString::stringForName(entry.text);
+        return tr("%1 (the service said: %2)")
+            .arg(MCString::stringForName(entry.text),
+                 MCString::stringByIsolatingName(entry.details));
     default:
         return QVariant();
     }
@@ -93,16 +102,15 @@ void MCErrorsModel::addError(const MOPostedNotification &notification)
 {
     const MOCoreNotification message(notification);
     QString text = message.message();
-    if (message.action() != 0 && !message.details().isEmpty())
-        text = tr("%1 (the service said: %2)").arg(text, message.details());
+    const QString details = message.action() != 0 ? message.details() : QString();
     if (message.action() != 0)
         text = tr("%1: %2").arg(actionName(message.action()), text);
     if (const auto object = message.storageObject())
         text = tr("%1 - %2").arg(object->fullPath(), text);
     const int row = int(m_errors.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_errors.push_back(
-        Entry{m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc(), message.type(), text});
+    m_errors.push_back(Entry{m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc(),
+                             message.type(), text, details});
     endInsertRows();
     trim();
 }

@@ -48,7 +48,8 @@ private:
     {
         QDateTime date;
         quint64 type;
-        QString text; // the "Error" column
+        QString text;    // the "Error" column, what failed
+        QString details; // the service's words after it, or empty
     };
     void trim();
 

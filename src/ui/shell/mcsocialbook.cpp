@@ -396,6 +396,13 @@ void MCSocialBook::followGroupPeople(MCSocialEntity *entity, const MOConversatio
         entity->setChatRoom(conversation);
 }
 
+void MCSocialBook::conversationsManagerDidChangeNewestMessagesFailingForConversation(
+    MOConversationsManager *, qint64 conversationId, bool failing)
+{
+    if (MCSocialEntity *entity = m_socialEntities.value(conversationId))
+        entity->setNewestMessagesFailing(failing);
+}
+
 void MCSocialBook::conversationsManagerDidReceiveUsersForConversation(
     MOConversationsManager *, const QList<MOUserAccount> &users, const MOConversation &conversation)
 {

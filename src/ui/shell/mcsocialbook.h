@@ -91,6 +91,10 @@ public:
     void conversationsManagerDidReceiveMessagesForConversation(
         MOConversationsManager *, const QList<MOMessage> &messages,
         const MOConversation &conversation) override;
+    // The chat says so while its newest messages cannot be read.
+    void conversationsManagerDidChangeNewestMessagesFailingForConversation(MOConversationsManager *,
+                                                                           qint64 conversationId,
+                                                                           bool failing) override;
     // A group's people also say whether the user is among them: one added back may write in
     // the group again.
     void

@@ -42,6 +42,7 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     , m_description(MCChatLabel::elidedLabel(this, 11))
     , m_createdAt(MCChatLabel::plainLabel(this, 11))
     , m_removed(MCChatLabel::plainLabel(this, 11))
+    , m_messagesFailing(MCChatLabel::plainLabel(this, 11))
     , m_splitView(new QSplitter(Qt::Horizontal, this))
     , m_rightSplitView(new QWidget(m_splitView))
     , m_table(new MCChatTableView(entity->rowsModel(), environment->sharedEmoji()))
@@ -78,6 +79,17 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
     auto *chatLayout = new QVBoxLayout(chat);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     chatLayout->setSpacing(0);
+    // In the chat itself, where its messages would be: the errors page alone leaves a blank
+    // chat unexplained.
+    m_messagesFailing->setObjectName(QStringLiteral("textFieldMessagesFailing"));
+    m_messagesFailing->setTextFormat(Qt::PlainText);
+    m_messagesFailing->setWordWrap(true);
+    m_messagesFailing->setText(
+        tr("The messages of this conversation could not be loaded. Lumarin keeps trying and "
+           "shows them once the service answers again."));
+    m_messagesFailing->setContentsMargins(12, 6, 12, 6);
+    m_messagesFailing->hide();
+    chatLayout->addWidget(m_messagesFailing);
     chatLayout->addWidget(m_table, 1);
     m_removed->setObjectName(QStringLiteral("textFieldRemoved"));
     m_removed->setTextFormat(Qt::PlainText);
@@ -163,6 +175,8 @@ MCChatViewController::MCChatViewController(MCSocialEntity *entity, MCChatEnviron
         connect(contact, &MCContact::userAccountChanged, this, &MCChatViewController::updateHeader);
     if (auto *group = qobject_cast<MCGroup *>(entity))
         connect(group, &MCGroup::userRemovedChanged, this, &MCChatViewController::updateHeader);
+    connect(entity, &MCSocialEntity::newestMessagesFailingChanged, this,
+            &MCChatViewController::updateHeader);
     updateHeader();
 }
 
@@ -195,6 +209,7 @@ void MCChatViewController::updateHeader()
     auto *group = qobject_cast<MCGroup *>(m_entity.data());
     const bool removed = group && group->isUserRemoved();
     m_removed->setVisible(removed);
+    m_messagesFailing->setVisible(m_entity->newestMessagesFailing());
     // Also in a window not active now: it gets the keyboard back later.
     const bool typing = window()->focusWidget() == m_textView;
     m_textView->setEnabled(m_entity->identifier() > 0 && !removed);

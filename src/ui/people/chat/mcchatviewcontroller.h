@@ -51,6 +51,8 @@ public:
     QLabel *textFieldCreatedAt() const { return m_createdAt; }
     // Over the message field, shown once the user is no longer in the group.
     QLabel *textFieldRemoved() const { return m_removed; }
+    // Shown while the chat's newest messages cannot be read.
+    QLabel *textFieldMessagesFailing() const { return m_messagesFailing; }
     QSplitter *splitView() const { return m_splitView; }
     // The right pane, where the side panel goes.
     QWidget *rightSplitView() const { return m_rightSplitView; }
@@ -109,6 +111,7 @@ private:
     MCElidedLabel *m_description;
     QLabel *m_createdAt;
     QLabel *m_removed;
+    QLabel *m_messagesFailing;
     QSplitter *m_splitView;
     QWidget *m_rightSplitView;
     MCChatTableView *m_table;
