@@ -300,7 +300,9 @@ int scenarioKeyringSignOut()
     QSignalSpy ready(shell.delegate(), &MCAppDelegate::readyToQuit);
     shell.alerts.queueAnswer(QStringLiteral("Sign Out"));
     shell.delegate()->mainWindow()->signOutAction()->trigger();
-    if (!QTest::qWaitFor([&] { return shell.alerts.pendingCount() > 0; }, 30000))
+    if (!QTest::qWaitFor(
+            [&] { return shell.alerts.alerts().size() == 2 && shell.alerts.pendingCount() > 0; },
+            30000))
         return 6;
     const Alert alert = shell.alerts.pendingAlert();
     std::printf("NOTICE %s\nALERT %s | %s\n", qPrintable(notice->text()),

@@ -1007,6 +1007,9 @@ void MMacAuthStore::clear()
         return outcome;
     });
     d->pending.insert(id, {JobKind::Clear, nullptr, nullptr});
+    // A question still shown now serves the sign-out.
+    if (d->wait != Wait::Nothing)
+        emit waitChanged();
 }
 
 QString MMacAuthStore::storeFailure() const

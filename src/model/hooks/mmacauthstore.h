@@ -88,7 +88,7 @@ signals:
     void questionAsked();
     // The question was answered, or the call given up.
     void questionEnded();
-    // waiting() changed.
+    // waiting() or waitingCall() changed.
     void waitChanged();
     // A store has ended, kept or not (storeFailure() says which).
     void storeFinished();
