@@ -151,8 +151,9 @@ int itemCount(const QString &service)
         value.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
         return value;
     }();
-    g_autoptr(SecretService) secretService =
-        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    // A connection of its own: the shared one may still speak to a keyring since replaced.
+    g_autoptr(SecretService) secretService = secret_service_open_sync(
+        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, nullptr);
     g_autoptr(GHashTable) lookup =
         secret_attributes_build(&bySchemaless, "service", service.toUtf8().constData(), nullptr);
     g_autolist(SecretItem) items = secret_service_search_sync(secretService, &bySchemaless, lookup,
