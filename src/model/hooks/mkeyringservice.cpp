@@ -4,6 +4,8 @@ namespace {
 
 thread_local const MKeyringService::Hooks *threadHooks = nullptr;
 thread_local MKeyringService::Question expected = MKeyringService::Question::None;
+// A question of this thread's connection ended with the keyring gone.
+thread_local bool leftDuringQuestion = false;
 
 struct KeyringService
 {
@@ -59,10 +61,14 @@ void promptPerformed(GObject *source, GAsyncResult *result, gpointer data)
         g_task_return_pointer(task, value, reinterpret_cast<GDestroyNotify>(g_variant_unref));
     else if (error)
         g_task_return_error(task, error);
-    else
+    else {
+        // The library goes on with what it found once the question is over: the caller is
+        // told the keyring is gone.
+        leftDuringQuestion = true;
         g_task_return_new_error(task, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN,
                                 "the keyring left the session bus before its question was "
                                 "answered");
+    }
 }
 
 void promptAsync(SecretService *self, SecretPrompt *prompt, const GVariantType *returnType,
@@ -119,8 +125,14 @@ void prepareTypes()
         g_type_class_unref(g_type_class_ref(type));
 }
 
+bool keyringLeft()
+{
+    return leftDuringQuestion;
+}
+
 SecretService *open(GCancellable *cancellable, GError **error)
 {
+    leftDuringQuestion = false;
     return secret_service_open_sync(keyring_service_get_type(), nullptr,
                                     SECRET_SERVICE_OPEN_SESSION, cancellable, error);
 }

@@ -180,14 +180,15 @@ bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancel
         g_list_free(all);
     }
     if (!error) {
-        for (GList *it = *items; it; it = it->next) {
-            if (gone(SECRET_ITEM(it->data))) {
-                qCWarning(lcModel, "MMacAuthStore: the keyring stopped during the search.");
-                if (failure)
-                    *failure = words("The keyring stopped before it answered.");
-                g_list_free_full(std::exchange(*items, nullptr), g_object_unref);
-                return false;
-            }
+        bool there = !MKeyringService::keyringLeft();
+        for (GList *it = *items; there && it; it = it->next)
+            there = !gone(SECRET_ITEM(it->data));
+        if (!there) {
+            qCWarning(lcModel, "MMacAuthStore: the keyring stopped during the search.");
+            if (failure)
+                *failure = words("The keyring stopped before it answered.");
+            g_list_free_full(std::exchange(*items, nullptr), g_object_unref);
+            return false;
         }
         if (loadSecrets && *items)
             secret_item_load_secrets_sync(*items, cancellable, &error);
@@ -406,8 +407,6 @@ struct Job
     {
         if (cancellable)
             g_object_unref(cancellable);
-        if (leave)
-            g_object_unref(leave);
     }
     Job() = default;
     Job(Job &&other) noexcept { *this = std::move(other); }
@@ -421,7 +420,6 @@ struct Job
         std::swap(questionShown, other.questionShown);
         std::swap(questionEnded, other.questionEnded);
         std::swap(cancellable, other.cancellable);
-        std::swap(leave, other.leave);
         return *this;
     }
 
@@ -434,9 +432,6 @@ struct Job
     std::function<void(Question)> questionShown;
     std::function<void()> questionEnded;
     GCancellable *cancellable = g_cancellable_new();
-    // Cancelled only when the service leaves the bus: the one an unlock question heeds, since
-    // taking such a question back brings the user's keyring down.
-    GCancellable *leave = g_cancellable_new();
 };
 
 // The keyring's thread and what it shares with the store. The thread holds it too: one left
@@ -450,7 +445,6 @@ struct KeyringThread
     quint64 currentId = 0;
     JobKind currentKind = JobKind::Read;
     GCancellable *current = nullptr;
-    GCancellable *currentLeave = nullptr;
     Question question = Question::None; // the one the running call shows
     // When the running call began or last heard from the keyring, as the keyring's threads
     // saw it: a busy window's thread does not make the keyring look silent.
@@ -477,7 +471,6 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         shared->currentId = job.id;
         shared->currentKind = job.kind;
         shared->current = job.cancellable;
-        shared->currentLeave = job.leave;
         shared->heard = std::chrono::steady_clock::now();
         if (job.started)
             job.started();
@@ -487,7 +480,9 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
             shared->question = question;
             if (job.questionShown)
                 job.questionShown(question);
-            return question == Question::Unlock ? job.leave : job.cancellable;
+            // An unlock question heeds nothing: taking it back brings the user's keyring down,
+            // and one whose keyring leaves the bus ends by itself.
+            return question == Question::Unlock ? nullptr : job.cancellable;
         };
         hooks.ended = [&] {
             std::lock_guard<std::mutex> endedLock(shared->mutex);
@@ -507,7 +502,6 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         MKeyringService::setHooks(nullptr);
         shared->question = Question::None;
         shared->current = nullptr;
-        shared->currentLeave = nullptr;
         shared->currentId = 0;
         if (!shared->givenUp.remove(job.id))
             job.finished(outcome);
@@ -601,7 +595,6 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
             if (!thread->current)
                 return;
             const quint64 id = thread->currentId;
-            g_cancellable_cancel(thread->currentLeave);
             g_cancellable_cancel(thread->current);
             if (id == 0 || !thread->receiver)
                 return;

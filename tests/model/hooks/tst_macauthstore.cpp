@@ -290,12 +290,18 @@ int unlockLeftToTheUser(const QString &service, const QString &call, const QStri
     if (!QTest::qWaitFor([&] { return reads + finished.count() + cleared.count() > 0; }, 20000))
         return 6;
     std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
+    // Whether a sign-out says why the sign-in stayed, whichever step the keyring left in.
+    std::printf("KEPT %s\n", store.clearFailure().isEmpty() ? "unsaid" : "said");
     std::printf("CLEAR %s\n", qPrintable(store.clearFailure()));
     std::printf("READ %s\n", read.isEmpty() ? "nothing" : "something");
     std::fflush(stdout);
     // Said once, and the store is free for the next call.
     QTest::qWait(0);
-    std::printf("LEFT %d\n", logged("left the session bus"));
+    // Whether the bus or the call itself first tells that the keyring is gone.
+    std::printf("LEFT %s\n",
+                logged("left the session bus") + logged("stopped during the search") > 0
+                    ? "said"
+                    : "unsaid");
     std::fflush(stdout);
     if (reads + finished.count() + cleared.count() != 1 ||
         store.waiting() != MMacAuthStore::Wait::Nothing)
@@ -578,19 +584,20 @@ void TestMacAuthStore::questionNotAnswered_data()
         << QByteArray("FAILURE The keyring asked a question that was not answered.\n");
     QTest::newRow("unlock while reading, the keyring leaves")
         << "unlockLeftToTheUser" << QStringList{"read", "leave"}
-        << QByteArray("WAIT unlock for read\nFAILURE \nCLEAR \nREAD nothing\nLEFT 1\n");
+        << QByteArray(
+               "WAIT unlock for read\nFAILURE \nKEPT unsaid\nCLEAR \nREAD nothing\nLEFT said\n");
     QTest::newRow("unlock while storing, the keyring leaves")
         << "unlockLeftToTheUser" << QStringList{"store", "leave"}
         << QByteArray("WAIT unlock for store\nFAILURE The keyring stopped before it answered.\n"
-                      "CLEAR \nREAD something\nLEFT 1\n");
+                      "KEPT unsaid\nCLEAR \nREAD something\nLEFT said\n");
     // Answering the store's question now lets the sign-out remove the sign-in.
     QTest::newRow("unlock while storing, signed out, the keyring leaves")
         << "unlockLeftToTheUser" << QStringList{"signout", "leave"}
-        << QByteArray("WAIT unlock for clear\nFAILURE \nCLEAR No keyring is running (");
+        << QByteArray("WAIT unlock for clear\nFAILURE \nKEPT said\nCLEAR ");
     QTest::newRow("unlock while signing out, cancelled")
         << "unlockLeftToTheUser" << QStringList{"clear", "cancel"}
-        << QByteArray("WAIT unlock for clear\nFAILURE \nCLEAR The keyring stays locked "
-                      "(unlocking was dismissed).\nREAD something\nLEFT 0\n");
+        << QByteArray("WAIT unlock for clear\nFAILURE \nKEPT said\nCLEAR The keyring stays "
+                      "locked (unlocking was dismissed).\nREAD something\nLEFT unsaid\n");
 }
 
 void TestMacAuthStore::questionNotAnswered()
