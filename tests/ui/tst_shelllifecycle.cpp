@@ -807,18 +807,26 @@ void TestShellLifecycle::keyringWithoutDefaultCollectionIsSaidOnce()
 void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::newRow("new keyring at sign-in") << "keyringquestion";
-    QTest::newRow("unlock at start") << "keyringunlock";
-    QTest::newRow("no answer at start") << "keyringsilent";
-    QTest::newRow("unlock at sign-in, signed out meanwhile") << "keyringsignout";
+    // A sign-out is recorded in the program's settings, where the other runs would take the
+    // sign-in they share for one signed out of: that run has folders of its own.
+    QTest::addColumn<bool>("ownFolders");
+    QTest::newRow("new keyring at sign-in") << "keyringquestion" << false;
+    QTest::newRow("unlock at start") << "keyringunlock" << false;
+    QTest::newRow("no answer at start") << "keyringsilent" << false;
+    QTest::newRow("unlock at sign-in, signed out meanwhile") << "keyringsignout" << true;
 }
 
 void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning()
 {
     QFETCH(QString, scenario);
+    QFETCH(bool, ownFolders);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Long enough for the question to be seen; the default is two minutes.
     environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("6000"));
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    if (ownFolders)
+        environment.insert(QStringLiteral("LUMARIN_TEST_ROOT"), folders.path());
     QCOMPARE(runScenario(scenario, {}, 120000, environment), 0);
 }
 

@@ -564,7 +564,7 @@ void MCAppDelegate::sayLoggedOut()
     } else if (!notRemoved.isEmpty()) {
         qCWarning(lcShell).noquote() << "The keyring kept the sign-in signed out of:" << notRemoved;
         kept = tr("The keyring could not remove your sign-in from it: %1 It will not be used "
-                  "again, and is removed once the keyring is unlocked.")
+                  "again; Kerlo removes it at a later launch, once the keyring is unlocked.")
                    .arg(notRemoved);
     }
     Alert alert;
