@@ -25,6 +25,7 @@ void MOUserAuthenticationManagerPrivate::watchStore() const
     using F = MOUserAuthenticationManager;
     QObject::connect(store, &MMacAuthStore::waitChanged, q_ptr, &F::keyringWaitChanged);
     QObject::connect(store, &MMacAuthStore::storeFinished, q_ptr, &F::credentialsStoreFinished);
+    QObject::connect(store, &MMacAuthStore::clearFinished, q_ptr, &F::credentialsRemovalFinished);
 }
 
 MUserAuthManager *MOUserAuthenticationManagerPrivate::core() const
@@ -116,11 +117,30 @@ MOUserAuthenticationManager::KeyringWait MOUserAuthenticationManager::keyringWai
     case MMacAuthStore::Wait::Answer:
         return KeyringWait::Answer;
     case MMacAuthStore::Wait::Unlock:
-        return KeyringWait::Unlock;
     case MMacAuthStore::Wait::NewKeyring:
-        return KeyringWait::Question;
+        // What answering does is what the call it lets go ahead does.
+        switch (store->waitingCall()) {
+        case MMacAuthStore::Call::Read:
+            return KeyringWait::Unlock;
+        case MMacAuthStore::Call::Store:
+            return KeyringWait::Question;
+        case MMacAuthStore::Call::Clear:
+            return KeyringWait::Removal;
+        }
     }
     return KeyringWait::Nothing;
+}
+
+bool MOUserAuthenticationManager::isRemovingCredentials() const
+{
+    const auto *store = dynamic_cast<const MMacAuthStore *>(MAuthStore::instance());
+    return store && store->isClearing();
+}
+
+QString MOUserAuthenticationManager::credentialsNotRemovedReason() const
+{
+    const auto *store = dynamic_cast<const MMacAuthStore *>(MAuthStore::instance());
+    return store ? store->clearFailure() : QString();
 }
 
 QString MOUserAuthenticationManager::username() const

@@ -48,10 +48,17 @@ public:
     enum class KeyringWait {
         Nothing,
         Answer,   // the keyring has not answered for a moment, and shows no question
-        Unlock,   // the user's answer to its unlock question
-        Question, // the user's answer to another question (a new keyring's password)
+        Unlock,   // the user's answer to its unlock question, to read the kept sign-in
+        Question, // the user's answer to a question (unlock, a new keyring's password), to keep
+                  // a sign-in
+        Removal,  // the user's answer to its unlock question, to remove a sign-in signed out of
     };
     KeyringWait keyringWait() const;
+    // The keyring is still removing the sign-in of a sign-out.
+    bool isRemovingCredentials() const;
+    // Why the keyring kept the sign-in of the last sign-out, in words for the user (it is never
+    // used again all the same); empty when it was removed or while the keyring is at it.
+    QString credentialsNotRemovedReason() const;
 
     // The user of the last sign-in or authorisation outcome.
     QString username() const;
@@ -70,6 +77,9 @@ signals:
     // The keyring has answered a sign-in's or refresh's credentials (or was given up on);
     // credentialsNotKeptReason() says whether they were kept.
     void credentialsStoreFinished();
+    // The keyring has answered a sign-out's removal (or was given up on);
+    // credentialsNotRemovedReason() says whether the sign-in was removed.
+    void credentialsRemovalFinished();
 
 private:
     MOUserAuthenticationManager();

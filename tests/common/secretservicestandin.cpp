@@ -33,9 +33,7 @@ SecretServiceStandIn::SecretServiceStandIn(Behaviour behaviour, QObject *parent)
 
 SecretServiceStandIn::~SecretServiceStandIn()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(ServicePath, QDBusConnection::UnregisterTree);
-    bus.unregisterService(m_busName);
+    leaveBus();
 }
 
 bool SecretServiceStandIn::startForThisProcess()
@@ -52,12 +50,27 @@ bool SecretServiceStandIn::startForThisProcess()
 
 void SecretServiceStandIn::leaveBus()
 {
-    QDBusConnection::sessionBus().unregisterService(m_busName);
+    QDBusConnection bus(m_busName);
+    if (!bus.isConnected())
+        return;
+    bus.unregisterObject(ServicePath, QDBusConnection::UnregisterTree);
+    bus.unregisterService(m_busName);
+    QDBusConnection::disconnectFromBus(m_busName);
+}
+
+void SecretServiceStandIn::cancelPrompt()
+{
+    QDBusMessage completed =
+        QDBusMessage::createSignal(PromptPath, PromptInterface, QStringLiteral("Completed"));
+    // Dismissed: nothing was unlocked.
+    completed << true
+              << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QList<QDBusObjectPath>())));
+    QDBusConnection(m_busName).send(completed);
 }
 
 bool SecretServiceStandIn::start()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_busName);
     return bus.isConnected() &&
            bus.registerVirtualObject(ServicePath, this, QDBusConnection::SubPath) &&
            bus.registerService(m_busName);

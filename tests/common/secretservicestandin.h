@@ -8,9 +8,10 @@
 // a client to reach the point where the user would be asked, and then never finishes: either
 // nothing is answered at all, or a new default collection is wanted, or the one kept item is
 // in a collection loaded locked, and the prompt never completes (until the client dismisses
-// it). It can leave the bus at any moment, as a keyring that ends does. Clients find it through the
-// environment variable SECRET_SERVICE_BUS_NAME = busName(). Serves from the thread it was made on,
-// while that thread's event loop turns.
+// it, or the user cancels it). It can leave the bus at any moment, as a keyring that ends does:
+// it has a connection of its own, which goes with it. Clients find it through the environment
+// variable SECRET_SERVICE_BUS_NAME = busName(). Serves from the thread it was made on, while that
+// thread's event loop turns.
 class SecretServiceStandIn : public QDBusVirtualObject
 {
     Q_OBJECT
@@ -32,8 +33,10 @@ public:
     // unless it never answers.
     bool startForThisProcess();
     QString busName() const { return m_busName; }
-    // Gives up the bus name, the service's calls still out left unanswered.
+    // Leaves the bus, the service's calls still out left unanswered.
     void leaveBus();
+    // The user cancels the question shown.
+    void cancelPrompt();
     // Prompts shown and dismissed so far.
     int promptsShown() const { return m_promptsShown; }
     int promptsDismissed() const { return m_promptsDismissed; }

@@ -51,15 +51,34 @@ void startWithLoginKeyring(QProcess *process, const QString &home, const QString
                                     "--components=secrets"));
 }
 
-bool restartKeyringLocked()
+namespace {
+
+bool restartKeyring(const QStringList &options, const QByteArray &password)
 {
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                 {QStringLiteral("--replace"), QStringLiteral("--daemonize"),
-                  QStringLiteral("--components=secrets")});
+                 QStringList{QStringLiteral("--replace"), QStringLiteral("--daemonize"),
+                             QStringLiteral("--components=secrets")} +
+                     options);
+    if (!password.isEmpty()) {
+        daemon.write(password);
+        daemon.closeWriteChannel();
+    }
     return daemon.waitForFinished(30000) && daemon.exitStatus() == QProcess::NormalExit &&
            daemon.exitCode() == 0;
+}
+
+} // namespace
+
+bool restartKeyringLocked()
+{
+    return restartKeyring({}, {});
+}
+
+bool restartKeyringUnlocked()
+{
+    return restartKeyring({QStringLiteral("--unlock")}, QByteArrayLiteral("lumarin"));
 }
 
 Result run(const QString &caseName, const QStringList &arguments, int timeoutMs)

@@ -36,6 +36,8 @@ void startWithLoginKeyring(QProcess *process, const QString &home, const QString
 // Starts the keyring daemon of this session bus again: its login keyring is loaded locked, as
 // at a new login, and with no display nobody can be asked to unlock it. True when it runs.
 bool restartKeyringLocked();
+// The same, its login keyring unlocked with its password, as at a login that unlocks it.
+bool restartKeyringUnlocked();
 
 } // namespace Subprocess
 

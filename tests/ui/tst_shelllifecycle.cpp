@@ -268,6 +268,62 @@ int scenarioKeyringUnlock()
     return keyring.promptsDismissed() == 0 ? 0 : 6;
 }
 
+// Starts where the keyring keeps a sign-in locked; the user cancels its unlock question and the
+// sign-in window comes. Signing in, the keyring asks to unlock the kept item to replace it, and
+// the line says that answering keeps the sign-in. Signed out while it asks, the line says that
+// answering now removes the sign-in, and the word that the user is logged out says that it will
+// not be used again whatever the answer; cancelled, the sign-out asks again for itself, and
+// nothing more is said. Its question is left to the user at the restart.
+int scenarioKeyringSignOut()
+{
+    SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
+    if (!keyring.startForThisProcess())
+        return 10;
+    Shell shell;
+    shell.launch(apiRoot());
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 1; }, 30000))
+        return 2;
+    keyring.cancelPrompt();
+    if (!QTest::qWaitFor([&] { return shell.delegate()->loginController(); }, 30000))
+        return 3;
+    if (!shell.signInThroughWindow(QString::fromLatin1(DemoEmail),
+                                   QString::fromLatin1(DemoPassword)) ||
+        !shell.waitForSession())
+        return 4;
+    const QLabel *notice = shell.delegate()->bottomViewController()->noticeLabel();
+    const auto says = [&](const char *text) {
+        return notice->isVisible() && notice->text().contains(QLatin1String(text));
+    };
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 2 && says("keep your sign-in"); },
+                         30000))
+        return 5;
+    QSignalSpy ready(shell.delegate(), &MCAppDelegate::readyToQuit);
+    shell.alerts.queueAnswer(QStringLiteral("Sign Out"));
+    shell.delegate()->mainWindow()->signOutAction()->trigger();
+    if (!QTest::qWaitFor(
+            [&] { return shell.alerts.alerts().size() == 2 && shell.alerts.pendingCount() > 0; },
+            30000))
+        return 6;
+    const Alert alert = shell.alerts.pendingAlert();
+    std::printf("NOTICE %s\nALERT %s | %s\n", qPrintable(notice->text()),
+                qPrintable(alert.messageText), qPrintable(alert.informativeText));
+    std::fflush(stdout);
+    if (!says("remove your sign-in") ||
+        alert.messageText != QLatin1String("You have been logged out.") ||
+        !alert.informativeText.contains(QLatin1String("will not be used again")))
+        return 7;
+    keyring.cancelPrompt();
+    if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 3; }, 30000))
+        return 8;
+    QTest::qWait(0);
+    if (!says("remove your sign-in") || shell.alerts.alerts().size() != 2)
+        return 9;
+    shell.alerts.answer(0);
+    if (!ready.wait(20000))
+        return 11;
+    return keyring.promptsDismissed() == 0 ? 0 : 12;
+}
+
 // Starts beside a keyring that never answers: the window says it waits for the keyring, the
 // read is given up before the library's own call timeouts, and the sign-in window comes. The
 // sign-in's store waits as plainly, and is said once as not kept.
@@ -615,6 +671,8 @@ int runScenarioMain(const QString &name, const QStringList &arguments)
         return scenarioKeyringUnlock();
     if (name == QLatin1String("keyringsilent"))
         return scenarioKeyringSilent();
+    if (name == QLatin1String("keyringsignout"))
+        return scenarioKeyringSignOut();
     if (name == QLatin1String("refused"))
         return scenarioRefused();
     if (name == QLatin1String("primary"))
@@ -749,17 +807,26 @@ void TestShellLifecycle::keyringWithoutDefaultCollectionIsSaidOnce()
 void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::newRow("new keyring at sign-in") << "keyringquestion";
-    QTest::newRow("unlock at start") << "keyringunlock";
-    QTest::newRow("no answer at start") << "keyringsilent";
+    // A sign-out is recorded in the program's settings, where the other runs would take the
+    // sign-in they share for one signed out of: that run has folders of its own.
+    QTest::addColumn<bool>("ownFolders");
+    QTest::newRow("new keyring at sign-in") << "keyringquestion" << false;
+    QTest::newRow("unlock at start") << "keyringunlock" << false;
+    QTest::newRow("no answer at start") << "keyringsilent" << false;
+    QTest::newRow("unlock at sign-in, signed out meanwhile") << "keyringsignout" << true;
 }
 
 void TestShellLifecycle::unansweredKeyringQuestionKeepsTheWindowTurning()
 {
     QFETCH(QString, scenario);
+    QFETCH(bool, ownFolders);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Long enough for the question to be seen; the default is two minutes.
     environment.insert(QStringLiteral("LUMARIN_KEYRING_QUESTION_MS"), QStringLiteral("6000"));
+    QTemporaryDir folders;
+    QVERIFY(folders.isValid());
+    if (ownFolders)
+        environment.insert(QStringLiteral("LUMARIN_TEST_ROOT"), folders.path());
     QCOMPARE(runScenario(scenario, {}, 120000, environment), 0);
 }
 

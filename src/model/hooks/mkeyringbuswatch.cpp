@@ -6,17 +6,30 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+namespace {
+
+// What the bus filter reads. GLib runs filters on its own thread and may still be running one
+// after it was removed: the filter holds its own reference, which GLib drops once it can no
+// longer run.
+struct Answers
+{
+    std::function<void()> answered;
+    std::mutex mutex;
+    QByteArray owner; // the service's unique name while it is on the bus
+};
+
+} // namespace
+
 struct MKeyringBusWatch::Private
 {
     std::function<void()> left;
-    std::function<void()> answered;
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     bool present = false;
-    std::mutex mutex;
-    QByteArray owner; // the service's unique name while it is on the bus
     GDBusConnection *bus = nullptr;
     guint filter = 0;
     GMainContext *context = g_main_context_new();
@@ -27,16 +40,16 @@ struct MKeyringBusWatch::Private
     {
         auto *watch = static_cast<Private *>(data);
         watch->present = true;
-        std::lock_guard<std::mutex> lock(watch->mutex);
-        watch->owner = owner;
+        std::lock_guard<std::mutex> lock(watch->answers->mutex);
+        watch->answers->owner = owner;
     }
 
     static void vanished(GDBusConnection *, const gchar *, gpointer data)
     {
         auto *watch = static_cast<Private *>(data);
         {
-            std::lock_guard<std::mutex> lock(watch->mutex);
-            watch->owner.clear();
+            std::lock_guard<std::mutex> lock(watch->answers->mutex);
+            watch->answers->owner.clear();
         }
         if (std::exchange(watch->present, false))
             watch->left();
@@ -45,7 +58,7 @@ struct MKeyringBusWatch::Private
     static GDBusMessage *filtered(GDBusConnection *, GDBusMessage *message, gboolean incoming,
                                   gpointer data)
     {
-        auto *watch = static_cast<Private *>(data);
+        auto *answers = static_cast<std::shared_ptr<Answers> *>(data)->get();
         const GDBusMessageType type = g_dbus_message_get_message_type(message);
         if (!incoming ||
             (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR))
@@ -53,11 +66,11 @@ struct MKeyringBusWatch::Private
         const char *sender = g_dbus_message_get_sender(message);
         bool fromService = false;
         {
-            std::lock_guard<std::mutex> lock(watch->mutex);
-            fromService = sender && !watch->owner.isEmpty() && watch->owner == sender;
+            std::lock_guard<std::mutex> lock(answers->mutex);
+            fromService = sender && !answers->owner.isEmpty() && answers->owner == sender;
         }
         if (fromService)
-            watch->answered();
+            answers->answered();
         return message;
     }
 
@@ -73,7 +86,9 @@ struct MKeyringBusWatch::Private
                              appeared, vanished, this, nullptr);
         bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus)
-            filter = g_dbus_connection_add_filter(bus, filtered, this, nullptr);
+            filter = g_dbus_connection_add_filter(
+                bus, filtered, new std::shared_ptr<Answers>(answers),
+                [](gpointer data) { delete static_cast<std::shared_ptr<Answers> *>(data); });
         g_main_loop_run(loop);
         if (bus) {
             g_dbus_connection_remove_filter(bus, filter);
@@ -91,7 +106,7 @@ MKeyringBusWatch::MKeyringBusWatch(std::function<void()> left, std::function<voi
     : d(new Private)
 {
     d->left = std::move(left);
-    d->answered = std::move(answered);
+    d->answers->answered = std::move(answered);
     d->thread = std::thread([this] { d->run(); });
 }
 

@@ -14,7 +14,7 @@ namespace MKeyringService {
 enum class Question { None, Unlock, NewKeyring };
 
 // What the calls of one thread do when the keyring shows a question: shown() returns the
-// cancellable the question heeds, ended() follows its answer.
+// cancellable the question heeds (null: none), ended() follows its answer.
 struct Hooks
 {
     std::function<GCancellable *(Question question)> shown;
@@ -42,6 +42,10 @@ void prepareTypes();
 
 // A new connection with an open session; null, with the reason in *error, when there is none.
 SecretService *open(GCancellable *cancellable, GError **error);
+
+// A question shown through the calling thread's last connection ended with the keyring leaving
+// the bus: what the call found since is not to be trusted.
+bool keyringLeft();
 
 } // namespace MKeyringService
 

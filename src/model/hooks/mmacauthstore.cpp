@@ -6,6 +6,7 @@
 
 #include "mkeyringbuswatch.h"
 #include "mkeyringservice.h"
+#include "mkeyringsignouts.h"
 #include "mxmlpropertylist.h"
 #include "tolvoappimpl.h"
 
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +33,8 @@ namespace {
 const char UsernameKey[] = "MUsername";
 const char PasswordKey[] = "MAuthPassword";
 const char RootAttribute[] = "root";
+// The kept sign-in's generation: a sign-out the keyring could not carry out marks it.
+const char GenerationAttribute[] = "generation";
 // A keyring answers each step of a call in far less: one silent for longer (five seconds, or
 // the milliseconds in LUMARIN_KEYRING_SILENCE_MS) is not waited on, so that nobody waits on a
 // keyring that will never answer.
@@ -50,6 +54,7 @@ const SecretSchema *credentialsSchema()
         value.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
         value.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
         value.attributes[2] = {RootAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        value.attributes[3] = {GenerationAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING};
         return value;
     }();
     return &schema;
@@ -100,11 +105,29 @@ bool hasRoot(SecretItem *item)
     return g_hash_table_contains(attributes, RootAttribute);
 }
 
+// A keyring that left the bus while its question was shown took the item's state with it.
+bool gone(SecretItem *item)
+{
+    g_autoptr(GVariant) locked = g_dbus_proxy_get_cached_property(G_DBUS_PROXY(item), "Locked");
+    return !locked;
+}
+
+// 0 for an item kept before generations were recorded.
+qint64 generation(SecretItem *item)
+{
+    g_autoptr(GHashTable) attributes = secret_item_get_attributes(item);
+    const auto *value =
+        static_cast<const char *>(g_hash_table_lookup(attributes, GenerationAttribute));
+    return value ? QByteArray(value).toLongLong() : 0;
+}
+
 // Who the item belongs to, read on the caller's thread when a call is queued.
 struct Owner
 {
     QByteArray service;
     QByteArray root;
+
+    QByteArray key() const { return service + ' ' + root; }
 };
 
 // This application's items for this root in *items, found by their service and root whatever
@@ -115,7 +138,10 @@ bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancel
                SecretService **secretService, GList **items, QString *failure = nullptr)
 {
     const MKeyringService::Expecting unlock(Question::Unlock);
-    flags = SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK);
+    // The secrets are loaded here once the items are known to be there: the library would
+    // load those of a keyring that left during its unlock question.
+    const bool loadSecrets = flags & SECRET_SEARCH_LOAD_SECRETS;
+    flags = SecretSearchFlags((flags & ~SECRET_SEARCH_LOAD_SECRETS) | SECRET_SEARCH_UNLOCK);
     if (owner.service.isEmpty() || owner.root.isEmpty()) {
         qCWarning(lcModel, "MMacAuthStore: no main identifier or service root; the keyring is "
                            "not used.");
@@ -145,12 +171,27 @@ bool findItems(const Owner &owner, SecretSearchFlags flags, GCancellable *cancel
                                                 cancellable, &error);
         for (GList *it = all; it; it = it->next) {
             // A locked item hides its attributes: its root is unknown.
-            if (secret_item_get_locked(SECRET_ITEM(it->data)) || hasRoot(SECRET_ITEM(it->data)))
+            if (gone(SECRET_ITEM(it->data)) || secret_item_get_locked(SECRET_ITEM(it->data)) ||
+                hasRoot(SECRET_ITEM(it->data)))
                 g_object_unref(it->data);
             else
                 *items = g_list_append(*items, it->data);
         }
         g_list_free(all);
+    }
+    if (!error) {
+        bool there = !MKeyringService::keyringLeft();
+        for (GList *it = *items; there && it; it = it->next)
+            there = !gone(SECRET_ITEM(it->data));
+        if (!there) {
+            qCWarning(lcModel, "MMacAuthStore: the keyring stopped during the search.");
+            if (failure)
+                *failure = words("The keyring stopped before it answered.");
+            g_list_free_full(std::exchange(*items, nullptr), g_object_unref);
+            return false;
+        }
+        if (loadSecrets && *items)
+            secret_item_load_secrets_sync(*items, cancellable, &error);
     }
     if (error) {
         qCWarning(lcModel, "MMacAuthStore: cannot search the keyring: %s", reason(error));
@@ -210,9 +251,18 @@ SecretCollection *defaultCollection(SecretService *secretService, GCancellable *
     return keyring;
 }
 
+struct Outcome
+{
+    QVariantMap info;
+    QString failure;
+    // The sign-out whose mark the call carried out: the keyring keeps nothing signed out of.
+    qint64 carriedOut = 0;
+    QByteArray owner; // whose sign-out
+};
+
 // Writes the property list data as the owner's one item; why it was not kept, or empty.
 QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray &data,
-                 GCancellable *cancellable)
+                 qint64 signInGeneration, GCancellable *cancellable)
 {
     QString failure;
     g_autoptr(SecretService) secretService = nullptr;
@@ -226,9 +276,11 @@ QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray
         return words("The keyring stays locked (%1).").arg(words("unlocking was dismissed"));
     }
 
+    const QByteArray generationText = QByteArray::number(signInGeneration);
     g_autoptr(GHashTable) attributes = secret_attributes_build(
         credentialsSchema(), "service", owner.service.constData(), "account", account.constData(),
-        RootAttribute, owner.root.constData(), nullptr);
+        RootAttribute, owner.root.constData(), GenerationAttribute, generationText.constData(),
+        nullptr);
     g_autoptr(SecretValue) value = secret_value_new(data.constData(), data.size(), "text/plain");
     g_autoptr(GError) error = nullptr;
 
@@ -257,19 +309,53 @@ QString storeNow(const Owner &owner, const QByteArray &account, const QByteArray
     return QString();
 }
 
-QVariantMap readNow(const Owner &owner, GCancellable *cancellable)
+// The owner's kept sign-in. An item signed out of (mark, when not 0, is the sign-out's) is never
+// used, and is removed now that the keyring is unlocked: carriedOut says when none is left.
+Outcome readNow(const Owner &owner, qint64 mark, GCancellable *cancellable)
 {
+    Outcome outcome;
     g_autoptr(SecretService) secretService = nullptr;
     g_autolist(SecretItem) items = nullptr;
-    if (!findItems(owner, SECRET_SEARCH_LOAD_SECRETS, cancellable, &secretService, &items) ||
-        !items) {
-        return {};
+    const SecretSearchFlags flags =
+        mark != 0 ? SecretSearchFlags(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_ALL)
+                  : SECRET_SEARCH_LOAD_SECRETS;
+    if (!findItems(owner, flags, cancellable, &secretService, &items))
+        return outcome;
+    bool signedOutLeft = false;
+    SecretItem *kept = nullptr;
+    for (GList *it = items; it; it = it->next) {
+        SecretItem *item = SECRET_ITEM(it->data);
+        // A locked item's generation is not known: it is not read either.
+        if (mark != 0 && secret_item_get_locked(item)) {
+            signedOutLeft = true;
+        } else if (mark != 0 && generation(item) <= mark) {
+            g_autoptr(GError) error = nullptr;
+            if (secret_item_delete_sync(item, cancellable, &error)) {
+                qCInfo(lcModel, "MMacAuthStore: removed a sign-in that was signed out of.");
+            } else {
+                qCWarning(lcModel, "MMacAuthStore: cannot remove a sign-in signed out of: %s",
+                          reason(error));
+                signedOutLeft = true;
+            }
+        } else if (!kept) {
+            kept = item;
+        }
     }
-    g_autoptr(SecretValue) value = secret_item_get_secret(SECRET_ITEM(items->data));
+    if (mark != 0 && !signedOutLeft) {
+        outcome.carriedOut = mark;
+        outcome.owner = owner.key();
+    }
+    if (!kept) {
+        if (signedOutLeft)
+            qCWarning(lcModel, "MMacAuthStore: the keyring is locked; the stored credentials "
+                               "cannot be read.");
+        return outcome;
+    }
+    g_autoptr(SecretValue) value = secret_item_get_secret(kept);
     if (!value) {
         qCWarning(lcModel,
                   "MMacAuthStore: the keyring is locked; the stored credentials cannot be read.");
-        return {};
+        return outcome;
     }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value, &length);
@@ -278,35 +364,42 @@ QVariantMap readNow(const Owner &owner, GCancellable *cancellable)
     if (!map) {
         qCWarning(lcModel,
                   "MMacAuthStore: the stored credentials are unreadable; they are ignored.");
-        return {};
+        return outcome;
     }
-    return *map;
+    outcome.info = *map;
+    return outcome;
 }
 
-void clearNow(const Owner &owner, GCancellable *cancellable)
+// Removes the owner's items; why one stays, or empty.
+QString clearNow(const Owner &owner, GCancellable *cancellable)
 {
+    QString failure;
     g_autoptr(SecretService) secretService = nullptr;
     g_autolist(SecretItem) items = nullptr;
-    if (!findItems(owner, SECRET_SEARCH_ALL, cancellable, &secretService, &items))
-        return;
+    if (!findItems(owner, SECRET_SEARCH_ALL, cancellable, &secretService, &items, &failure))
+        return failure;
     if (!items) {
         qCDebug(lcModel, "MMacAuthStore::clear Nothing to clear.");
-        return;
+        return failure;
     }
     for (GList *it = items; it; it = it->next) {
-        if (!secret_item_delete_sync(SECRET_ITEM(it->data), cancellable, nullptr))
-            qCWarning(lcModel,
-                      "MMacAuthStore::clear Unable to remove authentication data from keychain.");
+        SecretItem *item = SECRET_ITEM(it->data);
+        g_autoptr(GError) error = nullptr;
+        if (secret_item_delete_sync(item, cancellable, &error))
+            continue;
+        qCWarning(lcModel,
+                  "MMacAuthStore::clear Unable to remove authentication data from "
+                  "keychain: %s",
+                  reason(error));
+        failure =
+            secret_item_get_locked(item)
+                ? words("The keyring stays locked (%1).").arg(words("unlocking was dismissed"))
+                : words("The keyring refused to remove it (%1).").arg(reasonText(error));
     }
+    return failure;
 }
 
 enum class JobKind { Store, Read, Clear };
-
-struct Outcome
-{
-    QVariantMap info;
-    QString failure;
-};
 
 struct Job
 {
@@ -314,8 +407,6 @@ struct Job
     {
         if (cancellable)
             g_object_unref(cancellable);
-        if (leave)
-            g_object_unref(leave);
     }
     Job() = default;
     Job(Job &&other) noexcept { *this = std::move(other); }
@@ -329,7 +420,6 @@ struct Job
         std::swap(questionShown, other.questionShown);
         std::swap(questionEnded, other.questionEnded);
         std::swap(cancellable, other.cancellable);
-        std::swap(leave, other.leave);
         return *this;
     }
 
@@ -342,9 +432,6 @@ struct Job
     std::function<void(Question)> questionShown;
     std::function<void()> questionEnded;
     GCancellable *cancellable = g_cancellable_new();
-    // Cancelled only when the service leaves the bus: the one an unlock question heeds, since
-    // taking such a question back brings the user's keyring down.
-    GCancellable *leave = g_cancellable_new();
 };
 
 // The keyring's thread and what it shares with the store. The thread holds it too: one left
@@ -358,15 +445,16 @@ struct KeyringThread
     quint64 currentId = 0;
     JobKind currentKind = JobKind::Read;
     GCancellable *current = nullptr;
-    GCancellable *currentLeave = nullptr;
     Question question = Question::None; // the one the running call shows
     // When the running call began or last heard from the keyring, as the keyring's threads
     // saw it: a busy window's thread does not make the keyring look silent.
     std::chrono::steady_clock::time_point heard;
     QSet<quint64> givenUp; // their answers are ignored
     QString storeFailure;
+    QString clearFailure;
     MMacAuthStore *receiver = nullptr; // null once the store is gone
     bool stopping = false;
+    bool leftBehind = false; // the process may end before the thread does
     bool done = false;
     std::thread thread;
 };
@@ -383,7 +471,6 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         shared->currentId = job.id;
         shared->currentKind = job.kind;
         shared->current = job.cancellable;
-        shared->currentLeave = job.leave;
         shared->heard = std::chrono::steady_clock::now();
         if (job.started)
             job.started();
@@ -393,7 +480,9 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
             shared->question = question;
             if (job.questionShown)
                 job.questionShown(question);
-            return question == Question::Unlock ? job.leave : job.cancellable;
+            // An unlock question heeds nothing: taking it back brings the user's keyring down,
+            // and one whose keyring leaves the bus ends by itself.
+            return question == Question::Unlock ? nullptr : job.cancellable;
         };
         hooks.ended = [&] {
             std::lock_guard<std::mutex> endedLock(shared->mutex);
@@ -405,10 +494,14 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
         lock.unlock();
         const Outcome outcome = job.run(job.cancellable);
         lock.lock();
+        // Whether or not the call was given up, the keyring no longer holds what was signed
+        // out of. A thread left behind may end after the settings have closed: it leaves it
+        // to the next launch.
+        if (outcome.carriedOut != 0 && !shared->leftBehind)
+            MKeyringSignOuts::carriedOut(outcome.owner, outcome.carriedOut);
         MKeyringService::setHooks(nullptr);
         shared->question = Question::None;
         shared->current = nullptr;
-        shared->currentLeave = nullptr;
         shared->currentId = 0;
         if (!shared->givenUp.remove(job.id))
             job.finished(outcome);
@@ -420,8 +513,9 @@ void runJobs(const std::shared_ptr<KeyringThread> &shared)
 // A read of owner's credentials, as the keyring's thread runs it.
 std::function<Outcome(GCancellable *)> readJob(const Owner &owner)
 {
-    return [owner](GCancellable *cancellable) {
-        return Outcome{readNow(owner, cancellable), {}};
+    const qint64 mark = MKeyringSignOuts::mark(owner.key());
+    return [owner, mark](GCancellable *cancellable) {
+        return readNow(owner, mark, cancellable);
     };
 }
 
@@ -501,7 +595,6 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
             if (!thread->current)
                 return;
             const quint64 id = thread->currentId;
-            g_cancellable_cancel(thread->currentLeave);
             g_cancellable_cancel(thread->current);
             if (id == 0 || !thread->receiver)
                 return;
@@ -509,7 +602,10 @@ MMacAuthStorePrivate::MMacAuthStorePrivate(MMacAuthStore *q)
             QMetaObject::invokeMethod(
                 thread->receiver, [this, id] { serviceLeft(id); }, Qt::QueuedConnection);
         },
-        [this, thread] {
+        [this, weak = std::weak_ptr<KeyringThread>(shared)] {
+            const std::shared_ptr<KeyringThread> thread = weak.lock();
+            if (!thread)
+                return;
             std::lock_guard<std::mutex> lock(thread->mutex);
             thread->heard = std::chrono::steady_clock::now();
             const quint64 id = thread->currentId;
@@ -560,11 +656,15 @@ quint64 MMacAuthStorePrivate::enqueue(JobKind kind, std::function<Outcome(GCance
     job.finished = [this, post, thread, id, kind](const Outcome &outcome) {
         if (kind == JobKind::Store)
             thread->storeFailure = outcome.failure;
+        else if (kind == JobKind::Clear)
+            thread->clearFailure = outcome.failure;
         post([this, id, outcome] { jobFinished(id, outcome); });
     };
     std::lock_guard<std::mutex> lock(shared->mutex);
     if (kind == JobKind::Store)
         shared->storeFailure.clear();
+    else if (kind == JobKind::Clear)
+        shared->clearFailure.clear();
     shared->jobs.push_back(std::move(job));
     shared->wake.notify_one();
     return id;
@@ -659,14 +759,19 @@ void MMacAuthStorePrivate::keyringAnswered(quint64 id)
 
 void MMacAuthStorePrivate::serviceLeft(quint64 id)
 {
-    if (!pending.contains(id))
+    // A question still watched for a call a sign-out gave up is gone with the keyring.
+    if (!pending.contains(id)) {
+        if (id == runningId)
+            stopWatching();
         return;
+    }
     qCWarning(lcModel, "MMacAuthStore: the keyring left the session bus; the call is given up.");
     Outcome outcome;
-    if (pending.value(id).kind == JobKind::Store) {
+    const JobKind kind = pending.value(id).kind;
+    if (kind != JobKind::Read) {
         outcome.failure = words("The keyring stopped before it answered.");
         std::lock_guard<std::mutex> lock(shared->mutex);
-        shared->storeFailure = outcome.failure;
+        (kind == JobKind::Store ? shared->storeFailure : shared->clearFailure) = outcome.failure;
     }
     if (id == runningId)
         stopWatching();
@@ -688,9 +793,10 @@ void MMacAuthStorePrivate::giveUp(quint64 id, const QString &failure)
             g_cancellable_cancel(shared->current);
             shared->givenUp.insert(id);
         }
-        if (pending.value(id).kind == JobKind::Store) {
+        const JobKind kind = pending.value(id).kind;
+        if (kind != JobKind::Read) {
             outcome.failure = failure;
-            shared->storeFailure = outcome.failure;
+            (kind == JobKind::Store ? shared->storeFailure : shared->clearFailure) = failure;
         }
     }
     endQuestion();
@@ -723,6 +829,8 @@ void MMacAuthStorePrivate::answer(quint64 id, const Outcome &outcome)
     const Pending call = pending.take(id);
     if (call.kind == JobKind::Store) {
         emit q_ptr->storeFinished();
+    } else if (call.kind == JobKind::Clear) {
+        emit q_ptr->clearFinished();
     } else if (call.kind == JobKind::Read && call.completion && call.context) {
         const auto completion = call.completion;
         const QVariantMap info = outcome.info;
@@ -802,6 +910,7 @@ MMacAuthStore::~MMacAuthStore()
         // Stuck in a call that ignores cancelling: the process ends without it.
         qCWarning(lcModel, "MMacAuthStore: leaving the keyring's thread behind.");
     }
+    shared->leftBehind = leave;
     lock.unlock();
     d->busWatch.reset();
     if (leave)
@@ -824,9 +933,10 @@ void MMacAuthStore::storeAuthInfo(const QVariantMap &info)
     }
     const Owner owner = d->owner();
     const QByteArray account = kept.value(QLatin1String(UsernameKey)).toString().toUtf8();
-    const quint64 id =
-        d->enqueue(JobKind::Store, [owner, account, data = *data](GCancellable *cancellable) {
-            return Outcome{{}, storeNow(owner, account, data, cancellable)};
+    const qint64 signIn = MKeyringSignOuts::nextGeneration(owner.key());
+    const quint64 id = d->enqueue(
+        JobKind::Store, [owner, account, data = *data, signIn](GCancellable *cancellable) {
+            return Outcome{{}, storeNow(owner, account, data, signIn, cancellable), 0, {}};
         });
     d->pending.insert(id, {JobKind::Store, nullptr, nullptr});
 }
@@ -866,7 +976,9 @@ void MMacAuthStore::clear()
         std::lock_guard<std::mutex> lock(d->shared->mutex);
         givenUp = d->giveUpQuestionsLocked();
     }
-    if (givenUp.contains(d->runningId))
+    // An unlock question is not taken back: still shown, answering it now lets the sign-out
+    // go ahead, and it is watched until it ends.
+    if (givenUp.contains(d->runningId) && d->wait != Wait::Unlock)
         d->stopWatching();
     // Stores that no longer matter end unsaid; reads answer that nothing is stored.
     for (const quint64 id : givenUp) {
@@ -876,11 +988,21 @@ void MMacAuthStore::clear()
             d->answer(id, {});
     }
     const Owner owner = d->owner();
-    const quint64 id = d->enqueue(JobKind::Clear, [owner](GCancellable *cancellable) {
-        clearNow(owner, cancellable);
-        return Outcome{};
+    // Recorded first: whatever the keyring does, what was kept so far is never used again.
+    const qint64 mark = MKeyringSignOuts::signOut(owner.key());
+    const quint64 id = d->enqueue(JobKind::Clear, [owner, mark](GCancellable *cancellable) {
+        Outcome outcome;
+        outcome.failure = clearNow(owner, cancellable);
+        if (outcome.failure.isEmpty()) {
+            outcome.carriedOut = mark;
+            outcome.owner = owner.key();
+        }
+        return outcome;
     });
     d->pending.insert(id, {JobKind::Clear, nullptr, nullptr});
+    // A question still shown now serves the sign-out.
+    if (d->wait != Wait::Nothing)
+        emit waitChanged();
 }
 
 QString MMacAuthStore::storeFailure() const
@@ -890,9 +1012,37 @@ QString MMacAuthStore::storeFailure() const
     return d->shared->storeFailure;
 }
 
+QString MMacAuthStore::clearFailure() const
+{
+    Q_D(const MMacAuthStore);
+    std::lock_guard<std::mutex> lock(d->shared->mutex);
+    return d->shared->clearFailure;
+}
+
+bool MMacAuthStore::isClearing() const
+{
+    Q_D(const MMacAuthStore);
+    return std::any_of(
+        d->pending.cbegin(), d->pending.cend(),
+        [](const MMacAuthStorePrivate::Pending &call) { return call.kind == JobKind::Clear; });
+}
+
 MMacAuthStore::Wait MMacAuthStore::waiting() const
 {
     return d_func()->wait;
+}
+
+MMacAuthStore::Call MMacAuthStore::waitingCall() const
+{
+    Q_D(const MMacAuthStore);
+    if (isClearing())
+        return Call::Clear;
+    const auto running = d->pending.constFind(d->runningId);
+    if (running == d->pending.cend())
+        return Call::Read;
+    return running->kind == JobKind::Store   ? Call::Store
+           : running->kind == JobKind::Clear ? Call::Clear
+                                             : Call::Read;
 }
 
 bool MMacAuthStore::isAsking() const

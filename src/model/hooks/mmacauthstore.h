@@ -27,6 +27,11 @@ class MMacAuthStorePrivate;
 // for a few seconds is given up, and one is failed at once when the keyring leaves the session
 // bus. Destroying the store waits a few seconds at most for calls still out, and not at all
 // for an unlock question.
+//
+// A sign-out (clear()) is recorded outside the keyring before the keyring is asked: each kept
+// item carries its sign-in's generation, and one signed out of is never read again, whatever
+// became of its removal (a locked keyring, its question cancelled, a keyring gone); a read once
+// the keyring is unlocked removes it.
 class MMacAuthStore
     : public QObject
     , public MAuthStore
@@ -46,6 +51,7 @@ public:
     void readAuthInfo(QObject *context,
                       std::function<void(const QVariantMap &info)> completion) override;
     // Queued; a store or read still out is given up first, since it no longer matters.
+    // clearFinished() follows.
     void clear() override;
 
     // Why the last store kept nothing, in words for the user; empty after a store that
@@ -55,6 +61,15 @@ public:
     // an unlock question or to a new keyring's question.
     enum class Wait { Nothing, Answer, Unlock, NewKeyring };
     Wait waiting() const;
+    // What answering the keyring leads to: a sign-out's removal once one is queued (a question
+    // still shown for a store it gave up lets it go ahead), else the running call's.
+    enum class Call { Read, Store, Clear };
+    Call waitingCall() const;
+    // Why the last clear left the sign-in in the keyring, in words for the user; empty after
+    // one that removed it and while one is out.
+    QString clearFailure() const;
+    // A clear is out.
+    bool isClearing() const;
     // The keyring shows the user a question.
     bool isAsking() const;
 
@@ -73,10 +88,12 @@ signals:
     void questionAsked();
     // The question was answered, or the call given up.
     void questionEnded();
-    // waiting() changed.
+    // waiting() or waitingCall() changed.
     void waitChanged();
     // A store has ended, kept or not (storeFailure() says which).
     void storeFinished();
+    // A clear has ended, the sign-in removed or not (clearFailure() says which).
+    void clearFinished();
 
 private:
     Q_DECLARE_PRIVATE(MMacAuthStore)

@@ -277,6 +277,8 @@ void MCAppDelegate::applicationDidFinishSetup(MOApplication *)
             &MCAppDelegate::keyringWaitChanged);
     connect(auth, &MOUserAuthenticationManager::credentialsStoreFinished, this,
             &MCAppDelegate::credentialsStoreFinished);
+    connect(auth, &MOUserAuthenticationManager::credentialsRemovalFinished, this,
+            &MCAppDelegate::sayLoggedOut);
     loadUserDefaults();
     auth->reload();
     m_didFinishSetup = true;

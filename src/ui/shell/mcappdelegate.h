@@ -208,6 +208,9 @@ private:
     // session, in a line of its own there.
     void keyringWaitChanged();
     void credentialsStoreFinished();
+    // Once a sign-out is done, the word that it is, with what the keyring did of it: given
+    // once the keyring has removed the sign-in or failed to, or asks the user to unlock.
+    void sayLoggedOut();
     // Once, at launch: what the core could not keep of the last run (a damaged store).
     void sayWhatWasLostAtStart();
     void userSessionSpecificInitialization();
@@ -287,6 +290,7 @@ private:
     bool m_serviceOnline = false; // the last connectivity report said so
     bool m_relaunching = false;
     bool m_saidCredentialsNotKept = false;
+    bool m_loggedOutToSay = false;       // from a sign-out to the word that it is done
     bool m_checkingProviderLink = false; // from a provider callback to the end of its alert
     bool m_walkingHistory = false;
     int m_sessionStarts = 0;

@@ -203,12 +203,25 @@ void MCAppDelegate::keyringWaitChanged()
     using Wait = MOUserAuthenticationManager::KeyringWait;
     const Wait wait = MOUserAuthenticationManager::sharedInstance()->keyringWait();
     QString text;
-    if (wait == Wait::Answer)
+    switch (wait) {
+    case Wait::Nothing:
+        break;
+    case Wait::Answer:
         text = tr("Waiting for the keyring...");
-    else if (wait == Wait::Unlock && !m_bottomView)
+        break;
+    case Wait::Unlock:
         text = tr("Waiting for the keyring to unlock...");
-    else if (wait != Wait::Nothing)
+        break;
+    case Wait::Question:
         text = tr("The keyring is asking a question: answer it to keep your sign-in.");
+        break;
+    case Wait::Removal:
+        text = tr("The keyring asks to be unlocked: answer it to remove your sign-in from it. "
+                  "Either way, it will not be used again.");
+        break;
+    }
+    // A sign-out waits for the keyring's word or question before it says it is done.
+    sayLoggedOut();
     if (m_bottomView) {
         m_bottomView->setNotice(text);
         return;
@@ -531,10 +544,35 @@ void MCAppDelegate::authManagerLogoutPerformed(MOUserAuthenticationManager *)
         m_loginController->didFailAuthorizingClientWithUsername(QString());
         return;
     }
+    m_loggedOutToSay = true;
+    sayLoggedOut();
+}
+
+void MCAppDelegate::sayLoggedOut()
+{
+    using Wait = MOUserAuthenticationManager::KeyringWait;
+    MOUserAuthenticationManager *auth = MOUserAuthenticationManager::sharedInstance();
+    const bool asking = auth->keyringWait() == Wait::Removal;
+    if (!m_loggedOutToSay || (auth->isRemovingCredentials() && !asking))
+        return;
+    m_loggedOutToSay = false;
+    const QString notRemoved = auth->credentialsNotRemovedReason();
+    QString kept;
+    if (asking) {
+        kept = tr("The keyring asks to be unlocked to remove your sign-in from it; whatever the "
+                  "answer, the sign-in will not be used again.");
+    } else if (!notRemoved.isEmpty()) {
+        qCWarning(lcShell).noquote() << "The keyring kept the sign-in signed out of:" << notRemoved;
+        kept = tr("The keyring could not remove your sign-in from it: %1 It will not be used "
+                  "again; Kerlo removes it at a later launch, once the keyring is unlocked.")
+                   .arg(notRemoved);
+    }
     Alert alert;
     alert.style = Alert::Warning;
     alert.messageText = tr("You have been logged out.");
-    alert.informativeText = tr("The application will restart");
+    alert.informativeText = kept.isEmpty()
+                                ? tr("The application will restart")
+                                : kept + QLatin1Char(' ') + tr("The application will restart");
     QPointer<MCAppDelegate> self(this);
     m_services.alerts->present(alert, m_window, [self](const AlertAnswer &) {
         if (!self)

@@ -10,6 +10,7 @@
 
 #include "mxmlpropertylist.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -150,8 +151,9 @@ int itemCount(const QString &service)
         value.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
         return value;
     }();
-    g_autoptr(SecretService) secretService =
-        secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
+    // A connection of its own: the shared one may still speak to a keyring since replaced.
+    g_autoptr(SecretService) secretService = secret_service_open_sync(
+        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, nullptr);
     g_autoptr(GHashTable) lookup =
         secret_attributes_build(&bySchemaless, "service", service.toUtf8().constData(), nullptr);
     g_autolist(SecretItem) items = secret_service_search_sync(secretService, &bySchemaless, lookup,
@@ -191,6 +193,45 @@ int storeInLockedKeyring(const QString &service)
     return 0;
 }
 
+// Signed in to a login keyring that then locks (as a screen lock does): the sign-out cannot
+// remove the sign-in (nobody can unlock here, as when the question is cancelled) and says so.
+// The next launch, the keyring unlocked, reads nothing and removes the item; a sign-in after
+// it is kept and read as usual.
+int signOutWhileLocked(const QString &service)
+{
+    // The sign-out is recorded where the program keeps its settings, which outlive the run.
+    TolvoApp::instance()->setSupportPath(QDir::homePath() + QStringLiteral("/support"));
+    {
+        MMacAuthStore store(service, Root);
+        store.storeAuthInfo(credentials("a@example.com", "1"));
+        if (store.authInfo() != credentials("a@example.com", "1"))
+            return 2;
+    }
+    if (!Subprocess::restartKeyringLocked())
+        return 3;
+    {
+        MMacAuthStore store(service, Root);
+        QSignalSpy finished(&store, &MMacAuthStore::clearFinished);
+        store.clear();
+        if (!finished.wait(20000))
+            return 4;
+        std::printf("CLEAR %s\nITEMS %d\n", qPrintable(store.clearFailure()), itemCount(service));
+    }
+    if (!Subprocess::restartKeyringUnlocked())
+        return 5;
+    {
+        MMacAuthStore store(service, Root);
+        const QVariantMap read = store.authInfo();
+        std::printf("READ %s\nITEMS %d\n", read.isEmpty() ? "nothing" : "it", itemCount(service));
+    }
+    MMacAuthStore store(service, Root);
+    store.storeAuthInfo(credentials("b@example.com", "2"));
+    if (store.authInfo() == credentials("b@example.com", "2"))
+        std::printf("SIGNED IN AGAIN\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 int logged(const char *text)
 {
     return LogCapture::messages().filter(QLatin1String(text)).size();
@@ -198,8 +239,10 @@ int logged(const char *text)
 
 // A keyring loaded locked, as at login: the kept item is found by its service and root and
 // the keyring is asked to unlock it. Nobody answers: the question's bound passes without
-// taking it back, and when the keyring leaves the bus the call fails at once, said once.
-int unlockLeftToTheUser(const QString &service, const QString &call)
+// taking it back, and when the keyring leaves the bus the call fails at once, said once. A
+// sign-out while a store's question is shown ("signout") waits on that question, for its own
+// ends; one whose own question is cancelled ("clear", ending "cancel") says the sign-in stays.
+int unlockLeftToTheUser(const QString &service, const QString &call, const QString &ending)
 {
     LogCapture::install();
     SecretServiceStandIn keyring(SecretServiceStandIn::Locked);
@@ -210,10 +253,13 @@ int unlockLeftToTheUser(const QString &service, const QString &call)
     QSignalSpy found(&keyring, &SecretServiceStandIn::searched);
     QSignalSpy shown(&keyring, &SecretServiceStandIn::promptShown);
     QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
+    QSignalSpy cleared(&store, &MMacAuthStore::clearFinished);
     int reads = 0;
     QVariantMap read{{"unanswered", true}};
-    if (call == QLatin1String("store")) {
+    if (call == QLatin1String("store") || call == QLatin1String("signout")) {
         store.storeAuthInfo(credentials("a@example.com", "secret-value"));
+    } else if (call == QLatin1String("clear")) {
+        store.clear();
     } else {
         store.readAuthInfo(&store, [&](const QVariantMap &info) {
             ++reads;
@@ -227,17 +273,37 @@ int unlockLeftToTheUser(const QString &service, const QString &call)
     if (!QTest::qWaitFor([&] { return logged("it is left to the user") == 1; }, 20000))
         return 4;
     if (keyring.promptsDismissed() != 0 || reads != 0 || !finished.isEmpty() ||
-        store.waiting() != MMacAuthStore::Wait::Unlock)
+        !cleared.isEmpty() || store.waiting() != MMacAuthStore::Wait::Unlock)
         return 5;
-    keyring.leaveBus();
-    if (!QTest::qWaitFor([&] { return reads + finished.count() > 0; }, 20000))
+    if (call == QLatin1String("signout"))
+        store.clear();
+    // What answering leads to.
+    const char *calls[] = {"read", "store", "clear"};
+    std::printf("WAIT %s for %s\n",
+                store.waiting() == MMacAuthStore::Wait::Unlock ? "unlock" : "none",
+                calls[int(store.waitingCall())]);
+    std::fflush(stdout);
+    if (ending == QLatin1String("cancel"))
+        keyring.cancelPrompt();
+    else
+        keyring.leaveBus();
+    if (!QTest::qWaitFor([&] { return reads + finished.count() + cleared.count() > 0; }, 20000))
         return 6;
     std::printf("FAILURE %s\n", qPrintable(store.storeFailure()));
+    // Whether a sign-out says why the sign-in stayed, whichever step the keyring left in.
+    std::printf("KEPT %s\n", store.clearFailure().isEmpty() ? "unsaid" : "said");
+    std::printf("CLEAR %s\n", qPrintable(store.clearFailure()));
     std::printf("READ %s\n", read.isEmpty() ? "nothing" : "something");
     std::fflush(stdout);
     // Said once, and the store is free for the next call.
     QTest::qWait(0);
-    if (reads + finished.count() != 1 || logged("left the session bus") != 1 ||
+    // Whether the bus or the call itself first tells that the keyring is gone.
+    std::printf("LEFT %s\n",
+                logged("left the session bus") + logged("stopped during the search") > 0
+                    ? "said"
+                    : "unsaid");
+    std::fflush(stdout);
+    if (reads + finished.count() + cleared.count() != 1 ||
         store.waiting() != MMacAuthStore::Wait::Nothing)
         return 7;
     return 0;
@@ -248,7 +314,9 @@ int runCase(const QString &name, const QStringList &arguments)
     if (name == QLatin1String("lockedKeyring"))
         return storeInLockedKeyring(arguments.value(0));
     if (name == QLatin1String("unlockLeftToTheUser"))
-        return unlockLeftToTheUser(arguments.value(0), arguments.value(1));
+        return unlockLeftToTheUser(arguments.value(0), arguments.value(1), arguments.value(2));
+    if (name == QLatin1String("signOutWhileLocked"))
+        return signOutWhileLocked(arguments.value(0));
     if (name == QLatin1String("withoutDefaultCollection"))
         return storeWithoutDefaultCollection(arguments.value(0));
     if (name == QLatin1String("questionNotAnswered"))
@@ -471,6 +539,11 @@ void TestMacAuthStore::withoutDefaultCollection_data()
                           "FAILURE The keyring stays locked (unlocking was dismissed).\n",
                           "ITEMS 1\n"}
         << QByteArray("the keyring stays locked");
+    QTest::newRow("signed out while locked, then unlocked")
+        << true << "signOutWhileLocked"
+        << QByteArrayList{"CLEAR The keyring stays locked (unlocking was dismissed).\nITEMS 1\n",
+                          "READ nothing\nITEMS 0\n", "SIGNED IN AGAIN\n"}
+        << QByteArray("removed a sign-in that was signed out of");
 }
 
 void TestMacAuthStore::withoutDefaultCollection()
@@ -503,31 +576,43 @@ void TestMacAuthStore::withoutDefaultCollection()
 void TestMacAuthStore::questionNotAnswered_data()
 {
     QTest::addColumn<QString>("caseName");
-    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("call");
     QTest::addColumn<QByteArray>("said");
 
     QTest::newRow("new keyring, given up")
-        << "questionNotAnswered" << QString()
+        << "questionNotAnswered" << QStringList()
         << QByteArray("FAILURE The keyring asked a question that was not answered.\n");
     QTest::newRow("unlock while reading, the keyring leaves")
-        << "unlockLeftToTheUser"
-        << "read" << QByteArray("FAILURE \nREAD nothing\n");
+        << "unlockLeftToTheUser" << QStringList{"read", "leave"}
+        << QByteArray(
+               "WAIT unlock for read\nFAILURE \nKEPT unsaid\nCLEAR \nREAD nothing\nLEFT said\n");
     QTest::newRow("unlock while storing, the keyring leaves")
-        << "unlockLeftToTheUser"
-        << "store" << QByteArray("FAILURE The keyring stopped before it answered.\n");
+        << "unlockLeftToTheUser" << QStringList{"store", "leave"}
+        << QByteArray("WAIT unlock for store\nFAILURE The keyring stopped before it answered.\n"
+                      "KEPT unsaid\nCLEAR \nREAD something\nLEFT said\n");
+    // Answering the store's question now lets the sign-out remove the sign-in.
+    QTest::newRow("unlock while storing, signed out, the keyring leaves")
+        << "unlockLeftToTheUser" << QStringList{"signout", "leave"}
+        << QByteArray("WAIT unlock for clear\nFAILURE \nKEPT said\nCLEAR ");
+    QTest::newRow("unlock while signing out, cancelled")
+        << "unlockLeftToTheUser" << QStringList{"clear", "cancel"}
+        << QByteArray("WAIT unlock for clear\nFAILURE \nKEPT said\nCLEAR The keyring stays "
+                      "locked (unlocking was dismissed).\nREAD something\nLEFT unsaid\n");
 }
 
 void TestMacAuthStore::questionNotAnswered()
 {
     QFETCH(QString, caseName);
-    QFETCH(QString, call);
+    QFETCH(QStringList, call);
     QFETCH(QByteArray, said);
     const TestCore::SubprocessResult result =
-        TestCore::runSubprocess(caseName, {m_service, call}, 60000);
+        TestCore::runSubprocess(caseName, QStringList{m_service} + call, 60000);
     QVERIFY2(!result.crashed, result.standardError.constData());
     QVERIFY2(result.exitCode == 0, (result.standardOutput + result.standardError).constData());
     QVERIFY2(result.standardOutput.contains(said), result.standardOutput.constData());
     QVERIFY(!result.standardError.contains("secret-value"));
+    // A keyring gone in the middle of a question is no fault of GLib's use.
+    QVERIFY2(!result.standardError.contains("CRITICAL"), result.standardError.constData());
 }
 
 void TestMacAuthStore::itemsAreKeptPerRoot()
