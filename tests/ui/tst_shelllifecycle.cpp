@@ -16,6 +16,7 @@
 #include "mctablequeuecontroller.h"
 #include "mctablequeuedelegate.h"
 #include "mctablequeuemodel.h"
+#include "mcwelcomecontroller.h"
 #include "mcwindowlogincontroller.h"
 #include "moapplication.h"
 #include "moconstants.h"
@@ -33,6 +34,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
@@ -522,6 +524,7 @@ int scenarioDamagedStores(const QStringList &arguments)
 // Starts as main() does, on a data folder the parent made one that cannot be made private:
 // the window comes up and says once what that costs, in a text that contains each pattern;
 // the session goes on. The folder its files went to instead is written to the report file.
+// Arguments: the report file, "first" for the start that opens the tour, and the patterns.
 int scenarioUnusableFolder(const QStringList &arguments)
 {
     SingleInstance instance(qEnvironmentVariable("XDG_DATA_HOME") +
@@ -532,7 +535,7 @@ int scenarioUnusableFolder(const QStringList &arguments)
     shell.singleInstance = &instance;
     shell.launch(apiRoot());
     if (const int failed = expectStartAlert(shell, QStringLiteral("The data folder cannot be used"),
-                                            arguments.mid(1)))
+                                            arguments.mid(2)))
         return failed;
     shell.alerts.answer(0);
     const auto signedIn = [&] {
@@ -544,6 +547,14 @@ int scenarioUnusableFolder(const QStringList &arguments)
                                                    QString::fromLatin1(DemoPassword)) ||
                         !shell.waitForSession()))
         return 5;
+    // The tour's choice is an option of the settings file, kept whatever the data folder: the
+    // box ticked at the first start keeps the tour closed at the next.
+    MCWelcomeController *tour = shell.delegate()->welcomeController();
+    const bool toured = tour && tour->isVisible();
+    if (toured != (arguments.value(1) == QLatin1String("first")))
+        return 9;
+    if (toured)
+        tour->doNotShowAgainBox()->click();
     // Private to this user, and not the data folder.
     const QFileInfo files(MOApplication::sharedInstance()->supportPath());
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -1082,17 +1093,20 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
                            "quits")
          << QStringLiteral("Window and view options are kept in %1\\.")
                 .arg(QRegularExpression::escape(settingsFile()));
-    // A first start: no New File templates stored yet.
+    // A first start: no New File templates stored yet, and no choice made in the tour.
     {
         QSettings settings(settingsFile(), QSettings::IniFormat);
         QVariantMap application = settings.value(QStringLiteral("MCAppDelegate")).toMap();
         application.remove(QStringLiteral("NewFileSettings"));
+        application.remove(QStringLiteral("ShowWelcomeTour"));
         settings.setValue(QStringLiteral("MCAppDelegate"), application);
     }
     const QString report = root() + QStringLiteral("/unusable-folder");
     for (int start = 0; start < 2; ++start) {
         QFile::remove(report);
-        QCOMPARE(runScenario(QStringLiteral("unusablefolder"), QStringList(report) + said), 0);
+        QCOMPARE(runScenario(QStringLiteral("unusablefolder"),
+                             QStringList{report, start == 0 ? "first" : "again"} + said),
+                 0);
         // Its files went to a folder of the session's own, private, and gone with it.
         QFile written(report);
         QVERIFY(written.open(QIODevice::ReadOnly));

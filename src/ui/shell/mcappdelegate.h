@@ -208,7 +208,8 @@ private:
     // session, in a line of its own there.
     void keyringWaitChanged();
     void credentialsStoreFinished();
-    // Once, at launch: what the core could not keep of the last run (a damaged store).
+    // Once, at launch: what the core could not keep of the last run (a damaged store), and
+    // where the edits of ended runs were kept.
     void sayWhatWasLostAtStart();
     void userSessionSpecificInitialization();
     void applicationStart();
