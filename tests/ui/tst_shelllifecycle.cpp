@@ -498,9 +498,10 @@ int expectStartAlert(Shell &shell, const QString &heading, const QStringList &pa
     return 0;
 }
 
-// Starts on a support folder whose stores the parent damaged: the window comes up and says
-// once what was lost with them, in a text that contains each of the patterns. "again": the
-// start after it, which has nothing to say.
+// Starts on a support folder whose stores the parent damaged, or ("edits") beside a session
+// folder an ended run left with an edit in it: the window comes up and says once what was lost
+// or kept, in a text that contains each of the patterns. "again": the start after it, which
+// has nothing to say.
 int scenarioDamagedStores(const QStringList &arguments)
 {
     Shell shell;
@@ -510,8 +511,10 @@ int scenarioDamagedStores(const QStringList &arguments)
             return 8;
         return shell.alerts.alerts().isEmpty() ? 0 : 9;
     }
-    if (const int failed = expectStartAlert(
-            shell, QStringLiteral("Some saved data could not be read"), arguments.mid(1)))
+    const QString heading = arguments.value(0) == QLatin1String("edits")
+                                ? QStringLiteral("Edits from an earlier run were kept")
+                                : QStringLiteral("Some saved data could not be read");
+    if (const int failed = expectStartAlert(shell, heading, arguments.mid(1)))
         return failed;
     shell.alerts.answer(0);
     if (!shell.waitForSession())
@@ -928,6 +931,8 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce_data()
     QTest::newRow("folders in their place") << "folders";
     // No queue: nothing else to say.
     QTest::newRow("settings table missing") << "no settings table";
+    // Not damage, but said as once: an edit an ended run left in its session folder.
+    QTest::newRow("an ended run's edit") << "edits";
 }
 
 void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
@@ -978,6 +983,34 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
                                "set aside as %1/transfers\\.db\\.broken-[0-9]+: no queued "
                                "transfer was lost\\.")
                     .arg(escaped);
+    } else if (damage == "edits") {
+        // An opened file saved in an editor by a run whose data folder could not be used, and
+        // that ended before the index of the session's cache heard of it.
+        const QString ended = QDir::tempPath() + QStringLiteral("/lumarin-Edits1");
+        QVERIFY(writeFile(ended + QStringLiteral("/.lock"), QByteArray()));
+        QVERIFY(writeFile(ended + QStringLiteral("/cache/objects/Docs/report.txt"), "an edit"));
+        const QString recovered = root() + QStringLiteral("/home/LumarinTests Recovered");
+        said << QStringLiteral("^Opened files edited in an earlier run that may not have been "
+                               "uploaded were kept in %1/[^:/]+: Docs/report\\.txt\\.$")
+                    .arg(QRegularExpression::escape(recovered));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root() + QStringLiteral("/home"));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/home")));
+        QCOMPARE(runScenario(QStringLiteral("damagedstores"), QStringList(damage) + said, 120000,
+                             environment),
+                 0);
+        QVERIFY(!QFileInfo::exists(ended));
+        QDirIterator kept(recovered, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(kept.hasNext());
+        QFile edit(kept.next());
+        QVERIFY(edit.fileName().endsWith(QStringLiteral("/Docs/report.txt")) &&
+                edit.open(QIODevice::ReadOnly));
+        QCOMPARE(edit.readAll(), QByteArray("an edit"));
+        QVERIFY(!kept.hasNext());
+        QCOMPARE(runScenario(QStringLiteral("damagedstores"), {QStringLiteral("again")}, 120000,
+                             environment),
+                 0);
+        return;
     } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
         db.setDatabaseName(support + QStringLiteral("/config.db"));
