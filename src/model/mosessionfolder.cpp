@@ -50,11 +50,14 @@ QString keepEdits(const QString &folder, const QStringList &edits, const QString
                   bool *allMoved)
 {
     const QString objects = TolvoProcess::sessionCachePath(folder) + QStringLiteral("/objects");
+    QString base = keepIn.value(0);
     QString kept;
     for (const QString &candidate : keepIn) {
         kept = makeKeepingFolder(candidate);
-        if (!kept.isEmpty())
+        if (!kept.isEmpty()) {
+            base = candidate;
             break;
+        }
     }
     QStringList moved;
     QStringList stayed;
@@ -68,6 +71,9 @@ QString keepEdits(const QString &folder, const QStringList &edits, const QString
             stayed.append(edit);
     }
     *allMoved = stayed.isEmpty();
+    // Only the folders made for them.
+    if (moved.isEmpty() && !kept.isEmpty())
+        QDir(kept).removeRecursively();
     QStringList said;
     if (!moved.isEmpty()) {
         qCInfo(lcModel) << "Kept the edits an ended run left in" << kept << moved;
@@ -76,13 +82,12 @@ QString keepEdits(const QString &folder, const QStringList &edits, const QString
                     .arg(kept, moved.join(QStringLiteral(", ")));
     }
     if (!stayed.isEmpty()) {
-        const QString where = kept.isEmpty() ? keepIn.value(0) : kept;
         qCWarning(lcModel) << "Could not move the edits an ended run left in" << objects << "to"
-                           << where << stayed;
+                           << base << stayed;
         said << QStringLiteral("Opened files edited in an earlier run that may not have been "
                                "uploaded could not be moved to %1, so they stay in %2 until "
                                "you move them: %3.")
-                    .arg(where.isEmpty() ? QStringLiteral("a folder of yours") : where, objects,
+                    .arg(base.isEmpty() ? QStringLiteral("a folder of yours") : base, objects,
                          stayed.join(QStringLiteral(", ")));
     }
     return said.join(QLatin1Char(' '));

@@ -446,6 +446,20 @@ private slots:
             kept.append(folder);
         }
 
+        // Where no folder can be made for them (a file for a home), they stay where they are,
+        // and the window says where.
+        const auto homeless = Subprocess::run("unmakeable", {blocker + "/share", blocker});
+        QVERIFY2(!homeless.crashed && homeless.exitCode == 0, homeless.standardError);
+        const QString stayed = outputLine(homeless.standardOutput, "kept=");
+        QCOMPARE(readFile(edited + "/cache/objects/Docs/report.txt"),
+                 QByteArray("edited, not uploaded"));
+        QCOMPARE(readFile(drafted + "/cache/objects/Notes/draft.txt"), QByteArray("a draft"));
+        QVERIFY2(stayed.contains("could not be moved to " + blocker + '/') &&
+                     stayed.contains(", so they stay in " + edited +
+                                     "/cache/objects until you move them: Docs/report.txt, "
+                                     "saved as.txt."),
+                 qPrintable(stayed));
+
         const auto next = Subprocess::run("unmakeable", {blocker + "/share", home});
         QVERIFY2(!next.crashed && next.exitCode == 0, next.standardError);
         for (const QString &folder : {drafted, edited})
