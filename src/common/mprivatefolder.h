@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -18,8 +19,8 @@
 
 // A data folder made private (mode 0700, with every missing folder above it) and
 // writable; when that cannot be done, why, and what the user can do about it: each cause has
-// its own remedy, since taking ownership mends neither a read-only mount nor an immutable
-// folder, nor a file where the folder should be.
+// its own remedy, a command that mends it when run as written, since taking ownership mends
+// neither a read-only mount nor a marked folder, nor a file where the folder should be.
 class MPrivateFolder
 {
 public:
@@ -27,9 +28,10 @@ public:
         Usable,
         ReadOnlyMount,   // the folder, or where it would be made, is on a read-only mount
         Immutable,       // the folder, or the one it would be made in, is marked immutable
+        AppendOnly,      // the folder is marked append-only (its mode cannot change)
         FileInPlace,     // a file stands where the folder or one above it should be
         OtherOwner,      // another user owns the folder or the one it would be made in
-        HomeNotWritable, // the home folder (or one above it) cannot be written
+        HomeNotWritable, // the home folder cannot be written, or is missing
         NotWritable,     // the user's own folder without write permission
         Unknown,
     };
@@ -49,10 +51,13 @@ public:
 private:
     // Sets the cause of errno err met on folder, the one being restricted or made in.
     void diagnose(int err, const QString &folder);
+    QString homeRemedy() const;
 
     Cause m_cause = Usable;
     QString m_culprit;
     QString m_failure;
+    // The culprit's FS_IMMUTABLE_FL and FS_APPEND_FL.
+    int m_marks = 0;
 };
 
 namespace MPrivateFolderDetail {
@@ -73,21 +78,50 @@ inline QString shellQuoted(const QString &path)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-inline bool isImmutable(const QString &folder)
+// The folder's FS_IMMUTABLE_FL and FS_APPEND_FL, as chattr sets them; 0 when unknown.
+inline int marks(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return 0;
     int flags = 0;
-    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = 0;
     ::close(fd);
-    return marked;
+    return flags & (FS_IMMUTABLE_FL | FS_APPEND_FL);
 }
 
-// The top of the file system folder lies on.
-inline QString mountPoint(const QString &folder)
+// A path field of /proc/self/mountinfo, whose space, tab, newline and backslash are written
+// as octal escapes (\040).
+inline QByteArray unescapedMountPath(const QByteArray &field)
+{
+    QByteArray path;
+    path.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            bool octal = true;
+            int value = 0;
+            for (int k = 1; k <= 3 && octal; ++k) {
+                const char digit = field.at(i + k);
+                octal = digit >= '0' && digit <= '7';
+                value = value * 8 + (digit - '0');
+            }
+            if (octal) {
+                path.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        path.append(c);
+    }
+    return path;
+}
+
+// The top of the file system folder lies on, found by its device: a bind mount of a folder of
+// the same file system is not found so.
+inline QString deviceTop(const QString &folder)
 {
     QString current = QDir::cleanPath(folder);
     struct stat info = {};
@@ -104,10 +138,70 @@ inline QString mountPoint(const QString &folder)
     return current;
 }
 
+// The mount that holds folder: the longest mount point of the process's mount table that the
+// folder's real path lies under (the last one mounted there, when several are), which also
+// finds a bind mount. mountinfo is the table's file; by the device where it cannot be read.
+inline QString mountPoint(const QString &folder,
+                          const QString &mountinfo = QStringLiteral("/proc/self/mountinfo"))
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    QFile table(mountinfo);
+    if (real.isEmpty() || !table.open(QIODevice::ReadOnly))
+        return deviceTop(folder);
+    const QByteArray path = QFile::encodeName(real);
+    QByteArray best;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        // ID, parent ID, major:minor, root, mount point, ...
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray point = unescapedMountPath(fields.at(4));
+        const bool holds = point == "/" || path == point || path.startsWith(point + '/');
+        if (holds && point.size() >= best.size())
+            best = point;
+    }
+    return best.isEmpty() ? deviceTop(folder) : QFile::decodeName(best);
+}
+
 inline QString ownerName(uid_t uid)
 {
     const passwd *user = ::getpwuid(uid);
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(uid);
+}
+
+// This user as chown takes it, with the login group ("bob:"); the number where the system has
+// no name for it (a number with a colon would ask for a login group it has not).
+inline QString chownSpec()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return user ? shellQuoted(QString::fromLocal8Bit(user->pw_name) + QLatin1Char(':'))
+                : QString::number(::geteuid());
+}
+
+// This user and its login group as install's -o and -g take them.
+inline QString installOwner()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    const gid_t gid = user ? user->pw_gid : ::getegid();
+    const group *loginGroup = ::getgrgid(gid);
+    return QStringLiteral("-o %1 -g %2")
+        .arg(shellQuoted(ownerName(::geteuid())),
+             loginGroup ? shellQuoted(QString::fromLocal8Bit(loginGroup->gr_name))
+                        : QString::number(gid));
+}
+
+// The home folder the system gives this user, whatever HOME says.
+inline QString accountHome()
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    return user && user->pw_dir ? QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir)) : QString();
+}
+
+// A folder with at least two names below the root: never "/" or one of the system's own
+// folders just under it ("/root", "/var"), which no remedy hands to a user.
+inline bool isDeepEnough(const QString &folder)
+{
+    return QDir::cleanPath(folder).count(QLatin1Char('/')) >= 2;
 }
 
 } // namespace MPrivateFolderDetail
@@ -173,8 +267,9 @@ inline void MPrivateFolder::diagnose(int err, const QString &folder)
         m_culprit = MPrivateFolderDetail::mountPoint(folder);
         return;
     }
-    if (MPrivateFolderDetail::isImmutable(folder)) {
-        m_cause = Immutable;
+    m_marks = MPrivateFolderDetail::marks(folder);
+    if (m_marks) {
+        m_cause = m_marks & FS_IMMUTABLE_FL ? Immutable : AppendOnly;
         return;
     }
     struct stat info = {};
@@ -182,7 +277,7 @@ inline void MPrivateFolder::diagnose(int err, const QString &folder)
         m_cause = Unknown;
         return;
     }
-    // The home folder and those above it are not the user's to mend alone.
+    // The home folder and those above it are mended by their own remedies.
     const QString home = QDir::cleanPath(QDir::homePath());
     if (folder == home || folder == QLatin1String("/") ||
         home.startsWith(folder + QLatin1Char('/'))) {
@@ -201,7 +296,11 @@ inline QString MPrivateFolder::reason() const
     case ReadOnlyMount:
         return QStringLiteral("it is on a file system mounted read-only at %1").arg(m_culprit);
     case Immutable:
-        return QStringLiteral("%1 is marked immutable").arg(m_culprit);
+        return m_marks & FS_APPEND_FL
+                   ? QStringLiteral("%1 is marked immutable and append-only").arg(m_culprit)
+                   : QStringLiteral("%1 is marked immutable").arg(m_culprit);
+    case AppendOnly:
+        return QStringLiteral("%1 is marked append-only").arg(m_culprit);
     case FileInPlace:
         return QStringLiteral("%1 is a file where a folder is needed").arg(m_culprit);
     case OtherOwner: {
@@ -211,8 +310,15 @@ inline QString MPrivateFolder::reason() const
                                   : QStringLiteral("another user");
         return QStringLiteral("%1 belongs to %2").arg(m_culprit, owner);
     }
-    case HomeNotWritable:
+    case HomeNotWritable: {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(m_culprit).constData(), &info) != 0)
+            return QStringLiteral("your home folder %1 does not exist").arg(m_culprit);
+        if (info.st_uid != ::geteuid())
+            return QStringLiteral("your home folder %1 belongs to %2")
+                .arg(m_culprit, MPrivateFolderDetail::ownerName(info.st_uid));
         return QStringLiteral("your home folder %1 cannot be written").arg(m_culprit);
+    }
     case NotWritable:
         return QStringLiteral("%1 is not writable").arg(m_culprit);
     case Unknown:
@@ -221,9 +327,35 @@ inline QString MPrivateFolder::reason() const
     return QString();
 }
 
+inline QString MPrivateFolder::homeRemedy() const
+{
+    using namespace MPrivateFolderDetail;
+    const QString home = shellQuoted(m_culprit);
+    const QString own = accountHome();
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_culprit).constData(), &info) != 0) {
+        if (isDeepEnough(m_culprit))
+            return QStringLiteral("Make your home folder (sudo install -d %1 %2)")
+                .arg(installOwner(), home);
+    } else if (info.st_uid == ::geteuid()) {
+        return QStringLiteral("Make it writable (chmod u+rwx %1)").arg(home);
+    } else if ((info.st_uid == 0 || m_culprit == own) && isDeepEnough(m_culprit)) {
+        // Left root's by a command run with sudo, or the account's own home: this user's to
+        // have. Only the folder itself: what it holds is found as it is.
+        return QStringLiteral("Make it yours (sudo chown %1 %2)").arg(chownSpec(), home);
+    } else if (!own.isEmpty() && own != m_culprit && QFileInfo(own).isDir() &&
+               QFileInfo(own).ownerId() == ::geteuid()) {
+        // Another user's home: given back to neither.
+        return QStringLiteral("Set HOME to your own home folder (export HOME=%1)")
+            .arg(shellQuoted(own));
+    }
+    return QStringLiteral("Set HOME to a writable folder of yours");
+}
+
 inline QString MPrivateFolder::remedy() const
 {
-    const QString culprit = MPrivateFolderDetail::shellQuoted(m_culprit);
+    using namespace MPrivateFolderDetail;
+    const QString culprit = shellQuoted(m_culprit);
     switch (m_cause) {
     case Usable:
         break;
@@ -231,14 +363,18 @@ inline QString MPrivateFolder::remedy() const
         return QStringLiteral("Remount it writable (for example: sudo mount -o remount,rw %1)")
             .arg(culprit);
     case Immutable:
-        return QStringLiteral("Clear the mark (sudo chattr -i %1)").arg(culprit);
+        return m_marks & FS_APPEND_FL
+                   ? QStringLiteral("Clear the marks (sudo chattr -ia %1)").arg(culprit)
+                   : QStringLiteral("Clear the mark (sudo chattr -i %1)").arg(culprit);
+    case AppendOnly:
+        return QStringLiteral("Clear the mark (sudo chattr -a %1)").arg(culprit);
     case FileInPlace:
         return QStringLiteral("Move the file aside (for example: mv %1 %2)")
-            .arg(culprit, MPrivateFolderDetail::shellQuoted(m_culprit + QStringLiteral(".aside")));
+            .arg(culprit, shellQuoted(m_culprit + QStringLiteral(".aside")));
     case OtherOwner:
-        return QStringLiteral("Make it yours (sudo chown -R \"$USER\" %1)").arg(culprit);
+        return QStringLiteral("Make it yours (sudo chown -R %1 %2)").arg(chownSpec(), culprit);
     case HomeNotWritable:
-        return QStringLiteral("Set HOME to a writable folder of yours");
+        return homeRemedy();
     case NotWritable:
         return QStringLiteral("Make it writable (chmod u+rwx %1)").arg(culprit);
     case Unknown:

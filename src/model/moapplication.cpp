@@ -37,8 +37,26 @@ QString explanation(const MPrivateFolder &folder, const QString &path)
                           "where the list of changes to your files was last read are kept only "
                           "until the program quits, so every start lists every folder afresh; "
                           "opened files and New File templates go to a temporary folder removed "
-                          "at quit. %3, and start the program again.")
+                          "at quit, but for edits not yet uploaded, which the next start moves "
+                          "to a folder of yours. %3, and start the program again.")
         .arg(named, why, folder.remedy());
+}
+
+// Where the edits ended runs left are kept, the first that can be made: a folder named for
+// the program in the user's download folder, else in the home folder.
+QStringList keepingFolders(const QString &name)
+{
+    const QString folder = name.isEmpty() || name.contains(QLatin1Char('/'))
+                               ? QStringLiteral("Recovered edits")
+                               : QStringLiteral("%1 Recovered").arg(name);
+    QStringList folders;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty() && QFileInfo(downloads).isDir())
+        folders << QDir(downloads).filePath(folder);
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/"))
+        folders << QDir(home).filePath(folder);
+    return folders;
 }
 
 } // namespace
@@ -51,6 +69,7 @@ public:
     QString supportPath;
     // This session's folder when the support folder cannot be used.
     std::unique_ptr<MOSessionFolder> sessionFolder;
+    QStringList editsKept;
     MODelegatePointer<MOApplicationDelegate> delegate;
     std::unique_ptr<MMacAuthStore> authStore;
     std::unique_ptr<MCocoaFileOpener> fileOpener;
@@ -93,8 +112,9 @@ void MOApplication::setup()
     const QString name = QCoreApplication::applicationName();
     const QString path =
         dataLocation.isEmpty() ? QString() : dataLocation + QLatin1Char('/') + name;
-    // Ended runs that lost their display never removed their folders.
-    MOSessionFolder::removeLeftovers();
+    // Ended runs that lost their display, or that ended with edits not uploaded, left their
+    // folders.
+    d->editsKept = MOSessionFolder::removeLeftovers(keepingFolders(name));
     // Without a name the folder would be the user's whole data folder, made private.
     const MPrivateFolder folder =
         name.isEmpty() || name.contains(QLatin1Char('/'))
@@ -164,6 +184,11 @@ QStringList MOApplication::lostAtStart() const
 {
     const TolvoAppImpl *core = TolvoApp::instance();
     return core ? core->lostAtStart() : QStringList();
+}
+
+QStringList MOApplication::editsKeptAtStart() const
+{
+    return d_func()->editsKept;
 }
 
 QString MOApplication::stringWithMachineUUID() const

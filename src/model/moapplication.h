@@ -31,7 +31,8 @@ public:
     // A support folder that cannot be made private to the user and writable is left alone:
     // the core keeps its settings and queue in memory and its files in a private folder of
     // this session, removed with it, and lostAtStart() says why and what mends it. Such
-    // folders that ended runs left behind are removed first. Later calls do nothing.
+    // folders that ended runs left behind are removed first, their edits not uploaded moved
+    // to a folder of the user's (editsKeptAtStart()). Later calls do nothing.
     void setup();
     // Starts the connectivity checks; the delegate's applicationDidFinishSetup follows once
     // the service has been reached.
@@ -39,8 +40,9 @@ public:
     // Stops every core manager; the delegate's applicationDidFinishShutdown follows.
     void shutdown();
     // For an end with no event loop left to run (the display went): the transfers in flight
-    // are saved as for a restart and this session's own folder is removed before this returns;
-    // nothing else is stopped, and the process must end right after.
+    // are saved as for a restart and this session's own folder is removed before this returns
+    // (left to the next start when it holds edits not uploaded); nothing else is stopped, and
+    // the process must end right after.
     void shutdownNow();
 
     // Where the program keeps its files: the support folder, the user's data location
@@ -53,6 +55,9 @@ public:
     // damaged (it was set aside) or the folder cannot be used, a sentence for the user each;
     // empty when nothing was lost.
     QStringList lostAtStart() const;
+    // Where setup() kept the edits of opened files that ended runs left in their session
+    // folders, and which files, a sentence for the user each; empty when there were none.
+    QStringList editsKeptAtStart() const;
 
     // 32 lower-case hexadecimal digits that identify this machine for this application.
     QString stringWithMachineUUID() const;

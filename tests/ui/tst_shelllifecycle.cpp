@@ -16,6 +16,7 @@
 #include "mctablequeuecontroller.h"
 #include "mctablequeuedelegate.h"
 #include "mctablequeuemodel.h"
+#include "mcwelcomecontroller.h"
 #include "mcwindowlogincontroller.h"
 #include "moapplication.h"
 #include "moconstants.h"
@@ -33,6 +34,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDirIterator>
@@ -552,9 +554,10 @@ int expectStartAlert(Shell &shell, const QString &heading, const QStringList &pa
     return 0;
 }
 
-// Starts on a support folder whose stores the parent damaged: the window comes up and says
-// once what was lost with them, in a text that contains each of the patterns. "again": the
-// start after it, which has nothing to say.
+// Starts on a support folder whose stores the parent damaged, or ("edits") beside a session
+// folder an ended run left with an edit in it: the window comes up and says once what was lost
+// or kept, in a text that contains each of the patterns. "again": the start after it, which
+// has nothing to say.
 int scenarioDamagedStores(const QStringList &arguments)
 {
     Shell shell;
@@ -564,8 +567,10 @@ int scenarioDamagedStores(const QStringList &arguments)
             return 8;
         return shell.alerts.alerts().isEmpty() ? 0 : 9;
     }
-    if (const int failed = expectStartAlert(
-            shell, QStringLiteral("Some saved data could not be read"), arguments.mid(1)))
+    const QString heading = arguments.value(0) == QLatin1String("edits")
+                                ? QStringLiteral("Edits from an earlier run were kept")
+                                : QStringLiteral("Some saved data could not be read");
+    if (const int failed = expectStartAlert(shell, heading, arguments.mid(1)))
         return failed;
     shell.alerts.answer(0);
     if (!shell.waitForSession())
@@ -578,6 +583,7 @@ int scenarioDamagedStores(const QStringList &arguments)
 // Starts as main() does, on a data folder the parent made one that cannot be made private:
 // the window comes up and says once what that costs, in a text that contains each pattern;
 // the session goes on. The folder its files went to instead is written to the report file.
+// Arguments: the report file, "first" for the start that opens the tour, and the patterns.
 int scenarioUnusableFolder(const QStringList &arguments)
 {
     SingleInstance instance(qEnvironmentVariable("XDG_DATA_HOME") +
@@ -588,7 +594,7 @@ int scenarioUnusableFolder(const QStringList &arguments)
     shell.singleInstance = &instance;
     shell.launch(apiRoot());
     if (const int failed = expectStartAlert(shell, QStringLiteral("The data folder cannot be used"),
-                                            arguments.mid(1)))
+                                            arguments.mid(2)))
         return failed;
     shell.alerts.answer(0);
     const auto signedIn = [&] {
@@ -600,6 +606,14 @@ int scenarioUnusableFolder(const QStringList &arguments)
                                                    QString::fromLatin1(DemoPassword)) ||
                         !shell.waitForSession()))
         return 5;
+    // The tour's choice is an option of the settings file, kept whatever the data folder: the
+    // box ticked at the first start keeps the tour closed at the next.
+    MCWelcomeController *tour = shell.delegate()->welcomeController();
+    const bool toured = tour && tour->isVisible();
+    if (toured != (arguments.value(1) == QLatin1String("first")))
+        return 9;
+    if (toured)
+        tour->doNotShowAgainBox()->click();
     // Private to this user, and not the data folder.
     const QFileInfo files(MOApplication::sharedInstance()->supportPath());
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -984,6 +998,8 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce_data()
     QTest::newRow("folders in their place") << "folders";
     // No queue: nothing else to say.
     QTest::newRow("settings table missing") << "no settings table";
+    // Not damage, but said as once: an edit an ended run left in its session folder.
+    QTest::newRow("an ended run's edit") << "edits";
 }
 
 void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
@@ -1034,6 +1050,34 @@ void TestShellLifecycle::damagedStoresAreSetAsideAndSaidOnce()
                                "set aside as %1/transfers\\.db\\.broken-[0-9]+: no queued "
                                "transfer was lost\\.")
                     .arg(escaped);
+    } else if (damage == "edits") {
+        // An opened file saved in an editor by a run whose data folder could not be used, and
+        // that ended before the index of the session's cache heard of it.
+        const QString ended = QDir::tempPath() + QStringLiteral("/lumarin-Edits1");
+        QVERIFY(writeFile(ended + QStringLiteral("/.lock"), QByteArray()));
+        QVERIFY(writeFile(ended + QStringLiteral("/cache/objects/Docs/report.txt"), "an edit"));
+        const QString recovered = root() + QStringLiteral("/home/LumarinTests Recovered");
+        said << QStringLiteral("^Opened files edited in an earlier run that may not have been "
+                               "uploaded were kept in %1/[^:/]+: Docs/report\\.txt\\.$")
+                    .arg(QRegularExpression::escape(recovered));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root() + QStringLiteral("/home"));
+        QVERIFY(QDir().mkpath(root() + QStringLiteral("/home")));
+        QCOMPARE(runScenario(QStringLiteral("damagedstores"), QStringList(damage) + said, 120000,
+                             environment),
+                 0);
+        QVERIFY(!QFileInfo::exists(ended));
+        QDirIterator kept(recovered, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(kept.hasNext());
+        QFile edit(kept.next());
+        QVERIFY(edit.fileName().endsWith(QStringLiteral("/Docs/report.txt")) &&
+                edit.open(QIODevice::ReadOnly));
+        QCOMPARE(edit.readAll(), QByteArray("an edit"));
+        QVERIFY(!kept.hasNext());
+        QCOMPARE(runScenario(QStringLiteral("damagedstores"), {QStringLiteral("again")}, 120000,
+                             environment),
+                 0);
+        return;
     } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
         db.setDatabaseName(support + QStringLiteral("/config.db"));
@@ -1149,17 +1193,20 @@ void TestShellLifecycle::unusableDataFolderIsLeftAloneAndSaidAtEveryStart()
                            "quits")
          << QStringLiteral("Window and view options are kept in %1\\.")
                 .arg(QRegularExpression::escape(settingsFile()));
-    // A first start: no New File templates stored yet.
+    // A first start: no New File templates stored yet, and no choice made in the tour.
     {
         QSettings settings(settingsFile(), QSettings::IniFormat);
         QVariantMap application = settings.value(QStringLiteral("MCAppDelegate")).toMap();
         application.remove(QStringLiteral("NewFileSettings"));
+        application.remove(QStringLiteral("ShowWelcomeTour"));
         settings.setValue(QStringLiteral("MCAppDelegate"), application);
     }
     const QString report = root() + QStringLiteral("/unusable-folder");
     for (int start = 0; start < 2; ++start) {
         QFile::remove(report);
-        QCOMPARE(runScenario(QStringLiteral("unusablefolder"), QStringList(report) + said), 0);
+        QCOMPARE(runScenario(QStringLiteral("unusablefolder"),
+                             QStringList{report, start == 0 ? "first" : "again"} + said),
+                 0);
         // Its files went to a folder of the session's own, private, and gone with it.
         QFile written(report);
         QVERIFY(written.open(QIODevice::ReadOnly));

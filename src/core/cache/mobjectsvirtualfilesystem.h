@@ -94,6 +94,14 @@ public:
     void excludePaths(const QStringList &paths);
     void includePaths(const QStringList &paths);
 
+    // For a working copy at root that no program has open (a folder an ended run left): the
+    // files under "objects" the service may not have, as keys (A/b.txt). Those are the files
+    // whose content is not the content the index holds for the service (an edit not uploaded,
+    // or uploaded after the index was last written), and the files the index does not know (a
+    // file saved as a new one, or an index never written). Links and other special files are
+    // left out; anything that cannot be read is counted in.
+    static QStringList unsentFiles(const QString &root);
+
     // Opens the local copy with the installed file opener; false when it cannot.
     bool openObject(const QString &path, const QUrl &appUrl = QUrl());
     bool openObject(const MStorageObject &object, const QUrl &appUrl = QUrl());

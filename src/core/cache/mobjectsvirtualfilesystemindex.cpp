@@ -11,12 +11,15 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -265,6 +268,53 @@ void MObjectsVirtualFileSystemPrivate::purgeBin(const QString &path)
         if (date.isValid() && date.daysTo(today) >= BinKeepDays)
             bin.rmdir(day);
     }
+}
+
+QStringList MObjectsVirtualFileSystem::unsentFiles(const QString &root)
+{
+    // The content the service held for each key, as far as the index can be read.
+    QHash<QString, QByteArray> held;
+    QFile file(root + QStringLiteral("/index"));
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream stream(&file);
+        stream.setVersion(QDataStream::Qt_5_3);
+        qint32 magic = 0;
+        qint16 version = 0;
+        qint32 count = 0;
+        stream >> magic >> version >> count;
+        const bool known = stream.status() == QDataStream::Ok &&
+                           magic == MObjectsVirtualFileSystemPrivate::IndexMagic && count >= 0;
+        for (qint32 i = 0; known && i < count; ++i) {
+            QString key;
+            MFSINode node;
+            stream >> key;
+            if (version < 2)
+                readFirstVersion(stream, node);
+            else
+                stream >> node;
+            if (stream.status() != QDataStream::Ok)
+                break;
+            held.insert(key, node.indexedHash);
+        }
+    }
+    const QString objects = root + QStringLiteral("/objects");
+    QStringList unsent;
+    QDirIterator it(objects, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString local = it.next();
+        struct stat status;
+        if (::lstat(QFile::encodeName(local).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const QString key = local.mid(objects.size() + 1);
+        const auto indexed = held.constFind(key);
+        QByteArray hash;
+        if (indexed == held.constEnd() ||
+            !MObjectsVirtualFileSystemPrivate::fileHash(local, &hash) || hash != *indexed)
+            unsent.append(key);
+    }
+    unsent.sort();
+    return unsent;
 }
 
 void MObjectsVirtualFileSystem::flush()

@@ -187,7 +187,7 @@ void TolvoProcess::useSessionFolder(const QString &sessionFolder)
     d->sessionFolder = sessionFolder.isEmpty() ? QString() : QDir::cleanPath(sessionFolder);
     if (!d->sessionFolder.isEmpty()) {
         if (d->cachePath.isEmpty())
-            d->cachePath = d->sessionFolder + QDir::separator() + QStringLiteral("cache");
+            d->cachePath = sessionCachePath(d->sessionFolder);
         if (d->tempPath.isEmpty())
             d->tempPath = d->sessionFolder + QDir::separator() + QStringLiteral("temp");
     }
@@ -195,6 +195,11 @@ void TolvoProcess::useSessionFolder(const QString &sessionFolder)
     QSqlError error;
     if (d->openConfig(QString(), &error) != TolvoProcessPrivate::ConfigState::Ready)
         qFatal("Cannot setup configuration database: %s", qPrintable(error.text()));
+}
+
+QString TolvoProcess::sessionCachePath(const QString &sessionFolder)
+{
+    return QDir::cleanPath(sessionFolder) + QDir::separator() + QStringLiteral("cache");
 }
 
 QString TolvoProcess::cachePath() const

@@ -45,6 +45,8 @@ public:
     // nothing is kept under the support folder. Call instead of setSupportPath(). An empty
     // sessionFolder leaves no folder for files.
     void useSessionFolder(const QString &sessionFolder);
+    // The cache's folder under a session folder, where opened files are.
+    static QString sessionCachePath(const QString &sessionFolder);
 
     QString cachePath() const;
     void setCachePath(const QString &path);

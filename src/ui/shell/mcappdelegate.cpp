@@ -133,25 +133,38 @@ void MCAppDelegate::applicationDidFinishLaunching()
 
 void MCAppDelegate::sayWhatWasLostAtStart()
 {
-    const QStringList lost = MOApplication::sharedInstance()->lostAtStart();
-    if (lost.isEmpty() || !m_services.alerts)
+    if (!m_services.alerts)
         return;
-    qCWarning(lcShell).noquote() << "Lost at start:" << lost.join(QLatin1Char(' '));
-    Alert alert;
-    QStringList text = lost;
-    if (MOApplication::sharedInstance()->supportPathIsKept()) {
-        alert.messageText = tr("Some saved data could not be read");
-    } else {
-        alert.messageText = tr("The data folder cannot be used");
-        // The options live in their own file, which the data folder's fault may spare.
-        text.append(m_settings->isWritable()
-                        ? tr("Window and view options are kept in %1.").arg(m_settings->fileName())
-                        : tr("Window and view options are not kept either: %1 cannot be written.")
-                              .arg(m_settings->fileName()));
+    const QStringList lost = MOApplication::sharedInstance()->lostAtStart();
+    if (!lost.isEmpty()) {
+        qCWarning(lcShell).noquote() << "Lost at start:" << lost.join(QLatin1Char(' '));
+        Alert alert;
+        QStringList text = lost;
+        if (MOApplication::sharedInstance()->supportPathIsKept()) {
+            alert.messageText = tr("Some saved data could not be read");
+        } else {
+            alert.messageText = tr("The data folder cannot be used");
+            // The options live in their own file, which the data folder's fault may spare.
+            text.append(
+                m_settings->isWritable()
+                    ? tr("Window and view options are kept in %1.").arg(m_settings->fileName())
+                    : tr("Window and view options are not kept either: %1 cannot be "
+                         "written.")
+                          .arg(m_settings->fileName()));
+        }
+        alert.informativeText = text.join(QStringLiteral("\n\n"));
+        alert.buttons = QStringList{tr("OK")};
+        m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
     }
-    alert.informativeText = text.join(QStringLiteral("\n\n"));
-    alert.buttons = QStringList{tr("OK")};
-    m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
+    const QStringList kept = MOApplication::sharedInstance()->editsKeptAtStart();
+    if (!kept.isEmpty()) {
+        qCWarning(lcShell).noquote() << "Kept at start:" << kept.join(QLatin1Char(' '));
+        Alert alert;
+        alert.messageText = tr("Edits from an earlier run were kept");
+        alert.informativeText = kept.join(QStringLiteral("\n\n"));
+        alert.buttons = QStringList{tr("OK")};
+        m_services.alerts->present(alert, m_window, [](const AlertAnswer &) {});
+    }
 }
 
 void MCAppDelegate::handleArguments(const QStringList &arguments)

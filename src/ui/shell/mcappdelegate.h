@@ -211,7 +211,8 @@ private:
     // Once a sign-out is done, the word that it is, with what the keyring did of it: given
     // once the keyring has removed the sign-in or failed to, or asks the user to unlock.
     void sayLoggedOut();
-    // Once, at launch: what the core could not keep of the last run (a damaged store).
+    // Once, at launch: what the core could not keep of the last run (a damaged store), and
+    // where the edits of ended runs were kept.
     void sayWhatWasLostAtStart();
     void userSessionSpecificInitialization();
     void applicationStart();
