@@ -102,10 +102,27 @@ MCollaborationManagerPrivate::MCollaborationManagerPrivate(MCollaborationManager
 
 int MCollaborationManagerPrivate::delayAfter(int failures)
 {
-    if (failures <= 0)
-        return pollInterval;
-    const int doublings = std::min(failures - 1, 4);
-    return std::min(pollInterval << doublings, pollInterval * MaxBackOffFactor);
+    return MListingRetry::backOff(pollInterval, pollInterval * MaxBackOffFactor, failures);
+}
+
+void MCollaborationManagerPrivate::serviceAnsweredAgain()
+{
+    // Once a spell of failures: a service that answers other requests while a poll still
+    // fails is not polled at the pace of its other answers.
+    if (shutDown || pollsBroughtForward)
+        return;
+    bool brought = false;
+    if (receivedFailures > 0 && receivedTimer) {
+        stopTimer(&receivedTimer);
+        sendReceivedPoll();
+        brought = true;
+    }
+    if (sentFailures > 0 && sentChangesTimer) {
+        stopTimer(&sentChangesTimer);
+        sendSentChangesPoll();
+        brought = true;
+    }
+    pollsBroughtForward = brought;
 }
 
 void MCollaborationManagerPrivate::armTimer(int *timerId, int failures)
@@ -229,6 +246,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::ReceivedInvitations: {
         const QList<MCollaboration> list = collaborationsIn(body);
         receivedFailures = 0;
+        pollsBroughtForward = false;
         QString newToken;
         {
             QMutexLocker locker(&mutex);
@@ -248,6 +266,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
                 qCWarning(lcCoreSocial) << "UNEXPECTED" << collaboration.token();
         }
         sentFailures = 0;
+        pollsBroughtForward = false;
         advanceSince(list);
         armTimer(&sentChangesTimer, 0);
         emit q->collaborationInvitationsSent(list, body.value(offsetKey).toInt(),
@@ -257,6 +276,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::SentInvitationNotifications: {
         const QList<MCollaboration> list = collaborationsIn(body);
         sentFailures = 0;
+        pollsBroughtForward = false;
         armTimer(&sentChangesTimer, 0);
         if (!list.isEmpty()) {
             advanceSince(list);
@@ -380,6 +400,9 @@ MCollaborationManager::MCollaborationManager(QObject *parent)
             &MCollaborationManager::shutdownCompleted);
     connect(TolvoProcess::instance(), &TolvoProcess::connectivityStatusChanged, this,
             &MCollaborationManager::ensureRepetitiveServices);
+    connect(
+        TolvoProcess::instance(), &TolvoProcess::serviceAnsweredAgain, this,
+        [d] { d->serviceAnsweredAgain(); }, Qt::QueuedConnection);
 
     d->receivedListing = new MListingRetry(
         Tolvo::ReceivedInvitations,

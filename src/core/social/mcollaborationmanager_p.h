@@ -45,6 +45,8 @@ public:
     void armTimer(int *timerId, int failures);
     void stopTimer(int *timerId);
     static int delayAfter(int failures);
+    // A poll waiting out failures goes now.
+    void serviceAnsweredAgain();
 
     MCollaborationManager *q_ptr;
     int receivedTimer = 0;
@@ -57,6 +59,8 @@ public:
     QDateTime since;
     int receivedFailures = 0;
     int sentFailures = 0;
+    // A wait after failed polls was cut short since a poll last succeeded.
+    bool pollsBroughtForward = false;
     // The listings failing, each asked again with the parameters of the latest one that failed.
     MListingRetry *receivedListing = nullptr;
     MListingRetry *sentListing = nullptr;

@@ -92,6 +92,9 @@ void MCErrorsModel::trim()
 void MCErrorsModel::addError(const MOPostedNotification &notification)
 {
     const MOCoreNotification message(notification);
+    // The line that told the failure stays: the page keeps what happened.
+    if (message.failureEnded())
+        return;
     QString text = message.message();
     if (message.action() != 0 && !message.details().isEmpty())
         text = tr("%1 (the service said: %2)").arg(text, message.details());
