@@ -1256,19 +1256,26 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(dropped >= Failures, 60000);
     QVERIFY(server.reset());
 
-    QTRY_COMPARE_WITH_TIMEOUT(answeredIds.size(), 2 * conversations.size(), 30000);
+    // A newest page that failed is asked again besides, as soon as the service answers again.
+    const auto answeredOf = [&answered](int action) {
+        QList<qlonglong> ids = answered.values(action);
+        std::sort(ids.begin(), ids.end());
+        if (action == Tolvo::ConversationMessages)
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    };
+    QList<qlonglong> expected;
+    for (const MConversation &conversation : conversations)
+        expected.append(conversation.identifier());
+    std::sort(expected.begin(), expected.end());
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOf(Tolvo::ConversationUsers).size() == expected.size() &&
+                                 answeredOf(Tolvo::ConversationMessages).size() == expected.size(),
+                             30000);
     QCOMPARE(twice, 0);
     QVERIFY2(mostInFlight <= MConversationsManagerWorker::ListingsInFlight,
              qPrintable(QString::number(mostInFlight)));
-    for (const int action : {int(Tolvo::ConversationUsers), int(Tolvo::ConversationMessages)}) {
-        QList<qlonglong> ids = answered.values(action);
-        std::sort(ids.begin(), ids.end());
-        QList<qlonglong> expected;
-        for (const MConversation &conversation : conversations)
-            expected.append(conversation.identifier());
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(ids, expected);
-    }
+    for (const int action : {int(Tolvo::ConversationUsers), int(Tolvo::ConversationMessages)})
+        QCOMPARE(answeredOf(action), expected);
     // Every failure reached the client: refused, unreadable, silent (those waiting behind the
     // silent ones for a connection too) and dropped (waited for above).
     QCOMPARE(refused, Failures);

@@ -214,15 +214,6 @@ void TestShellSocial::namelessGroupIsListedAsNoName()
     QCOMPARE(rows.first().data().toString(), QStringLiteral("NO NAME"));
 }
 
-int main(int argc, char **argv)
-{
-    isolateEnvironment();
-    QApplication app(argc, argv);
-    TestShellSocial test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "tst_shellsocial.moc"
 
 // The polls keep failing: the user is told beside the window, goes on using it meanwhile, and
 // the notice goes by itself once the news comes again.
@@ -259,5 +250,12 @@ void TestShellSocial::failingNewsIsToldBesideTheWindowUntilItComes()
     QTRY_VERIFY_WITH_TIMEOUT(!notice(), 60000);
 }
 
-QTEST_MAIN(TestShellSocial)
+int main(int argc, char **argv)
+{
+    isolateEnvironment();
+    QApplication app(argc, argv);
+    TestShellSocial test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_shellsocial.moc"

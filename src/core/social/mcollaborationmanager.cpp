@@ -107,22 +107,20 @@ int MCollaborationManagerPrivate::delayAfter(int failures)
 
 void MCollaborationManagerPrivate::serviceAnsweredAgain()
 {
-    // Once a spell of failures: a service that answers other requests while a poll still
-    // fails is not polled at the pace of its other answers.
-    if (shutDown || pollsBroughtForward)
+    // Once a spell of failures of each poll: a service that answers other requests while a poll
+    // still fails is not polled at the pace of its other answers.
+    if (shutDown)
         return;
-    bool brought = false;
-    if (receivedFailures > 0 && receivedTimer) {
+    if (receivedFailures > 0 && receivedTimer && !receivedBroughtForward) {
+        receivedBroughtForward = true;
         stopTimer(&receivedTimer);
         sendReceivedPoll();
-        brought = true;
     }
-    if (sentFailures > 0 && sentChangesTimer) {
+    if (sentFailures > 0 && sentChangesTimer && !sentBroughtForward) {
+        sentBroughtForward = true;
         stopTimer(&sentChangesTimer);
         sendSentChangesPoll();
-        brought = true;
     }
-    pollsBroughtForward = brought;
 }
 
 void MCollaborationManagerPrivate::armTimer(int *timerId, int failures)
@@ -246,7 +244,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::ReceivedInvitations: {
         const QList<MCollaboration> list = collaborationsIn(body);
         receivedFailures = 0;
-        pollsBroughtForward = false;
+        receivedBroughtForward = false;
         QString newToken;
         {
             QMutexLocker locker(&mutex);
@@ -266,7 +264,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
                 qCWarning(lcCoreSocial) << "UNEXPECTED" << collaboration.token();
         }
         sentFailures = 0;
-        pollsBroughtForward = false;
+        sentBroughtForward = false;
         advanceSince(list);
         armTimer(&sentChangesTimer, 0);
         emit q->collaborationInvitationsSent(list, body.value(offsetKey).toInt(),
@@ -276,7 +274,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::SentInvitationNotifications: {
         const QList<MCollaboration> list = collaborationsIn(body);
         sentFailures = 0;
-        pollsBroughtForward = false;
+        sentBroughtForward = false;
         armTimer(&sentChangesTimer, 0);
         if (!list.isEmpty()) {
             advanceSince(list);

@@ -59,8 +59,9 @@ public:
     QDateTime since;
     int receivedFailures = 0;
     int sentFailures = 0;
-    // A wait after failed polls was cut short since a poll last succeeded.
-    bool pollsBroughtForward = false;
+    // The wait after a failed poll was cut short since that poll last succeeded.
+    bool receivedBroughtForward = false;
+    bool sentBroughtForward = false;
     // The listings failing, each asked again with the parameters of the latest one that failed.
     MListingRetry *receivedListing = nullptr;
     MListingRetry *sentListing = nullptr;
