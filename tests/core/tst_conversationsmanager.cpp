@@ -801,12 +801,10 @@ void TestConversationsManager::failingPollIsReportedOnceThenResumes()
     chat.worker->setPollInterval(600000);
     chat.worker->setMaximumPollInterval(600000);
     QTRY_COMPARE_WITH_TIMEOUT(chat.worker->pollDelay(), 600000, 30000);
-    chat.worker->setPollInterval(50);
-    chat.worker->setMaximumPollInterval(400);
     QVERIFY(chat.postAsOther(QStringLiteral("back again")));
     QCOMPARE(ended, 0);
 
-    // The service answers again: the poll resumes at once, and brings what was missed.
+    // The service answers again: the poll goes at once, and brings what was missed.
     QVERIFY(server.reset());
     auto *app = qobject_cast<TolvoAppImpl *>(TolvoProcess::instance());
     QVERIFY(app);
@@ -818,6 +816,11 @@ void TestConversationsManager::failingPollIsReportedOnceThenResumes()
         app->setConnectivityStatus(TolvoApp::ServiceUnavailable);
         app->setConnectivityStatus(TolvoApp::Online);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(newsPath), 1), 30000);
+    // Then at the usual pace again.
+    chat.worker->setPollInterval(50);
+    chat.worker->setMaximumPollInterval(400);
+    chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
     QCOMPARE(reports, 1);
     // What said the polls fail goes.
