@@ -76,6 +76,16 @@ quint64 MOCoreNotification::errorCode() const
     return quint64(uint(attribute(MNotification::ErrorCode).toInt()));
 }
 
+bool MOCoreNotification::keepsTrying() const
+{
+    return attribute(MNotification::KeepsTrying).toBool();
+}
+
+bool MOCoreNotification::failureEnded() const
+{
+    return attribute(MNotification::FailureEnded).toBool();
+}
+
 QVariant MOCoreNotification::userDataAttribute() const
 {
     return MOStrongNSObjectContainer::unwrap(attribute(MNotification::UserData));

@@ -50,6 +50,10 @@ public:
     qint64 action() const;
     // A core error code (801: the remote file exists); 0 when absent.
     quint64 errorCode() const;
+    // An error the core keeps trying past by itself; failureEnded() says when it went through.
+    bool keepsTrying() const;
+    // The failure told with the same message and action is over: what told it no longer holds.
+    bool failureEnded() const;
     // The user data the poster gave; invalid when none.
     QVariant userDataAttribute() const;
 

@@ -23,6 +23,11 @@ struct Alert
     // Title of the suppression check box ("Don't ask me again"); empty: no check box.
     QString suppressionText;
     QPixmap icon; // null: the style's icon
+    // False: a notice beside the window, which stays usable under it (a failure the program
+    // keeps trying past, say). True: the window waits for the answer.
+    bool modal = true;
+    // Names the alert for AlertPresenter::withdraw(); empty: it is only ever answered.
+    QString tag;
 };
 
 // The user's answer.

@@ -35,6 +35,19 @@ void ScriptedAlertPresenter::present(const Alert &alert, QWidget *parent, Comple
     });
 }
 
+void ScriptedAlertPresenter::withdraw(const QString &tag)
+{
+    if (tag.isEmpty())
+        return;
+    dropOrphans();
+    for (int i = m_pending.size() - 1; i >= 0; --i) {
+        if (m_pending.at(i).alert.tag != tag)
+            continue;
+        const Alert alert = m_pending.takeAt(i).alert;
+        emit alertWithdrawn(alert);
+    }
+}
+
 void ScriptedAlertPresenter::queueAnswer(int button, bool suppressed)
 {
     m_queued.append({button, QString(), suppressed});

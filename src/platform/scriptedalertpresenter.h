@@ -14,7 +14,7 @@
 // from the event loop (as with real alerts: never inside present()). Alerts that find no queued
 // answer stay pending until the test calls answer(), which runs the oldest pending alert's
 // completion before it returns. A pending alert whose parent has been destroyed is dropped
-// without calling its completion, as the real presenter does.
+// without calling its completion, as the real presenter does, and so is a withdrawn one.
 class ScriptedAlertPresenter
     : public QObject
     , public AlertPresenter
@@ -25,6 +25,7 @@ public:
     ~ScriptedAlertPresenter() override;
 
     void present(const Alert &alert, QWidget *parent, Completion completion) override;
+    void withdraw(const QString &tag) override;
 
     // Answers for the coming alerts, in order: by index, or by button title (must be one of
     // the alert's buttons, else the alert stays pending and a warning is logged).
@@ -49,6 +50,8 @@ public:
 signals:
     // After each present() has recorded the alert.
     void alertPresented(const Alert &alert);
+    // For each pending alert withdraw() closed.
+    void alertWithdrawn(const Alert &alert);
 
 private:
     struct Pending

@@ -12,8 +12,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+const char TagProperty[] = "alertTag";
 
 // Keeps the open alerts in front of every other window of the program. A window shown while an
 // alert is open (the tour that a first sign-in opens with a start-up alert, a small window
@@ -229,7 +232,37 @@ void WidgetAlertPresenter::present(const Alert &alert, QWidget *parent, Completi
         if (completion)
             completion(answer);
     });
+    if (!alert.tag.isEmpty()) {
+        box->setProperty(TagProperty, alert.tag);
+        m_tagged.removeAll(nullptr);
+        m_tagged.append(box);
+    }
+    if (!alert.modal) {
+        // Beside the window, which the user goes on using: the box takes neither the input nor
+        // the focus, and other windows may stand over it.
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_ShowWithoutActivating);
+        box->show();
+        return;
+    }
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();
     AlertsInFront::instance().add(box);
+}
+
+void WidgetAlertPresenter::withdraw(const QString &tag)
+{
+    const QList<QPointer<QMessageBox>> tagged = std::exchange(m_tagged, {});
+    for (const QPointer<QMessageBox> &box : tagged) {
+        if (!box)
+            continue;
+        if (box->property(TagProperty).toString() != tag) {
+            m_tagged.append(box);
+            continue;
+        }
+        qCDebug(lcAlerts, "Alert withdrawn: what it said no longer holds");
+        // Nobody answered it: its completion is not called.
+        QObject::disconnect(box, &QMessageBox::finished, box, nullptr);
+        box->close();
+    }
 }

@@ -26,6 +26,11 @@ const QString listingFailureTold =
     QStringLiteral("note|3|0|%1|Your contacts cannot be listed at the moment. Lumarin keeps "
                    "trying and shows them once the service answers again.")
         .arg(int(Tolvo::ListContacts));
+// The line recorded when that failure has ended.
+const QString listingFailureEnded =
+    QStringLiteral("note|1|0|%1|Your contacts cannot be listed at the moment. Lumarin keeps "
+                   "trying and shows them once the service answers again.")
+        .arg(int(Tolvo::ListContacts));
 const QString contactsPath = QStringLiteral("/api/v1/contacts.json");
 
 QString emails(const QList<MUserAccount> &accounts)
@@ -360,6 +365,8 @@ void TestContactsManager::lostListingIsAskedAgain()
     QCOMPARE(ready.size(), 1);
     QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
     QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
+    // Read whole, it says the failure told has ended.
+    QTRY_COMPARE(events.count(listingFailureEnded), events.count(listingFailureTold));
     QCOMPARE(server.requestsTo(contactsPath).size(), requests);
 }
 
@@ -412,6 +419,8 @@ void TestContactsManager::listingsFailingTogetherAreToldOnce()
     QVERIFY(ready.size() > 0 || ready.wait(30000));
     QVERIFY(otherReady.size() > 0 || otherReady.wait(30000));
     QCOMPARE(events.count(listingFailureTold), 1);
+    // Once both are read whole, one line says it ended.
+    QTRY_COMPARE(events.count(listingFailureEnded), 1);
 }
 
 QTEST_GUILESS_MAIN(TestContactsManager)

@@ -314,7 +314,8 @@ bool answeredWhole(const QJsonArray &log, int requests)
            log.last().toObject().value(QStringLiteral("status")).toInt() == 200;
 }
 
-// Counts the error notifications posted for an action, and keeps the last one's words.
+// Counts the error notifications posted for an action, keeping the last one's words, and those
+// saying the failure ended.
 class FailureReports
 {
 public:
@@ -323,8 +324,11 @@ public:
         connection = QObject::connect(
             MNotificationManager::instance(), &MNotificationManager::notificationReady,
             [this, action](const MNotification &notification) {
-                if (notification.type() != MNotification::ERROR ||
-                    notification.attribute(MNotification::Action).toInt() != action)
+                if (notification.attribute(MNotification::Action).toInt() != action)
+                    return;
+                ended += notification.type() == MNotification::INFO &&
+                         notification.attribute(MNotification::FailureEnded).toBool();
+                if (notification.type() != MNotification::ERROR)
                     return;
                 ++count;
                 message = notification.message();
@@ -334,6 +338,7 @@ public:
     ~FailureReports() { QObject::disconnect(connection); }
 
     int count = 0;
+    int ended = 0;
     QString message;
     QString details;
 
@@ -411,6 +416,7 @@ private slots:
     void newsBringsEveryMessageWhicheverWayItComes_data();
     void newsBringsEveryMessageWhicheverWayItComes();
     void pollResumesAfterFailures();
+    void failingPollIsReportedOnceThenResumes_data();
     void failingPollIsReportedOnceThenResumes();
     void groupsOfOthersAroundOwnStartAreShown_data();
     void groupsOfOthersAroundOwnStartAreShown();
@@ -760,28 +766,72 @@ void TestConversationsManager::pollResumesAfterFailures()
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() > polls, 20000);
 }
 
+void TestConversationsManager::failingPollIsReportedOnceThenResumes_data()
+{
+    // What says the service answers again.
+    QTest::addColumn<QString>("back");
+    QTest::newRow("another request answered") << QStringLiteral("request");
+    QTest::newRow("the connectivity probe answered") << QStringLiteral("probe");
+    QTest::newRow("probed reachable again") << QStringLiteral("online");
+}
+
 void TestConversationsManager::failingPollIsReportedOnceThenResumes()
 {
+    QFETCH(QString, back);
     Chat chat(&server);
     QCOMPARE(chat.open(), QString());
     int reports = 0;
+    int ended = 0;
     const QMetaObject::Connection counting =
         connect(MNotificationManager::instance(), &MNotificationManager::notificationReady, this,
-                [&reports](const MNotification &notification) {
+                [&](const MNotification &notification) {
+                    if (notification.attribute(MNotification::Action).toInt() !=
+                        Tolvo::ConversationNotifications)
+                        return;
                     reports += notification.type() == MNotification::ERROR &&
-                               notification.attribute(MNotification::Action).toInt() ==
-                                   Tolvo::ConversationNotifications;
+                               notification.attribute(MNotification::KeepsTrying).toBool();
+                    ended += notification.type() == MNotification::INFO &&
+                             notification.attribute(MNotification::FailureEnded).toBool();
                 });
-    QVERIFY(server.forceStatus(newsPath, 503, "{}", -1));
+    // The whole service fails: nothing is answered until it is back.
+    QVERIFY(server.addFault({{"path", "/api/v1/"},
+                             {"pathPrefix", true},
+                             {"action", "status"},
+                             {"status", 503},
+                             {"body", "{}"},
+                             {"count", -1}}));
     // Poll after poll refused, spaced wider and wider: the user is told once.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 8, 30000);
     QCOMPARE(reports, 1);
-
-    // The service answers again: the poll resumes, and brings what was missed.
-    QVERIFY(server.reset());
+    // The wait after the next failure outlasts the test: only the service answering again
+    // brings the poll on.
+    chat.worker->setPollInterval(600000);
+    chat.worker->setMaximumPollInterval(600000);
+    QTRY_COMPARE_WITH_TIMEOUT(chat.worker->pollDelay(), 600000, 30000);
     QVERIFY(chat.postAsOther(QStringLiteral("back again")));
+    QCOMPARE(ended, 0);
+
+    // The service answers again: the poll goes at once, and brings what was missed.
+    QVERIFY(server.reset());
+    auto *app = qobject_cast<TolvoAppImpl *>(TolvoProcess::instance());
+    QVERIFY(app);
+    if (back == QLatin1String("request")) {
+        emit chat.manager->listUsers(chat.conversation.identifier());
+    } else if (back == QLatin1String("probe")) {
+        app->runConnectivityCheck();
+    } else {
+        app->setConnectivityStatus(TolvoApp::ServiceUnavailable);
+        app->setConnectivityStatus(TolvoApp::Online);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(newsPath), 1), 30000);
+    // Then at the usual pace again.
+    chat.worker->setPollInterval(50);
+    chat.worker->setMaximumPollInterval(400);
+    chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
     QCOMPARE(reports, 1);
+    // What said the polls fail goes.
+    QTRY_COMPARE(ended, 1);
     disconnect(counting);
 }
 
@@ -856,6 +906,7 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     }
     QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, group), 30000);
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QTRY_COMPARE(reports.ended, reports.count);
 }
 
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
@@ -941,6 +992,8 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain()
         }));
     QCOMPARE(server.requestsTo(listing).size(), requests);
     QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    // Read whole: what said it keeps failing goes.
+    QTRY_COMPARE(reports.ended, reports.count);
 }
 
 void TestConversationsManager::lostNewestPageIsAskedAgain_data()
@@ -1040,9 +1093,10 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
     const QMetaObject::Connection probing =
         connect(chat.worker->findChild<MJsonRequestManager *>(),
                 &MNetworkRequestManager::replyFinishedForRequest, this,
-                [&, app](const MNetworkRequest &request) {
+                [&, app](const MNetworkRequest &request, const MNetworkReply &reply) {
                     if (request.userInfo().toMap().value(ReqActionKey).toInt() !=
-                        Tolvo::ConversationNotifications)
+                            Tolvo::ConversationNotifications ||
+                        reply.statusCode() != 503)
                         return;
                     if (between == QLatin1String("online"))
                         app->setConnectivityStatus(TolvoApp::Online);
@@ -1077,7 +1131,9 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
                  (Cycles + 1) * (MConversationsManagerWorker::ReadBacksPerFailedPoll + ownPages),
              qPrintable(QString::number(readBacks)));
     disconnect(probing);
-    // Backed off to the longest wait (as set by Chat) by then.
+    // The first failure waits the polls' interval, doubled at each failure after it, up to the
+    // longest wait (as set by Chat) by then.
+    QCOMPARE(delays.mid(0, 3), (QList<int>{100, 200, 400}));
     QCOMPARE(delays.last(), 400);
 
     // The service answers again: what was said meanwhile comes.
@@ -1233,19 +1289,26 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(dropped >= Failures, 60000);
     QVERIFY(server.reset());
 
-    QTRY_COMPARE_WITH_TIMEOUT(answeredIds.size(), 2 * conversations.size(), 30000);
+    // A newest page that failed is asked again besides, as soon as the service answers again.
+    const auto answeredOf = [&answered](int action) {
+        QList<qlonglong> ids = answered.values(action);
+        std::sort(ids.begin(), ids.end());
+        if (action == Tolvo::ConversationMessages)
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    };
+    QList<qlonglong> expected;
+    for (const MConversation &conversation : conversations)
+        expected.append(conversation.identifier());
+    std::sort(expected.begin(), expected.end());
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOf(Tolvo::ConversationUsers).size() == expected.size() &&
+                                 answeredOf(Tolvo::ConversationMessages).size() == expected.size(),
+                             30000);
     QCOMPARE(twice, 0);
     QVERIFY2(mostInFlight <= MConversationsManagerWorker::ListingsInFlight,
              qPrintable(QString::number(mostInFlight)));
-    for (const int action : {int(Tolvo::ConversationUsers), int(Tolvo::ConversationMessages)}) {
-        QList<qlonglong> ids = answered.values(action);
-        std::sort(ids.begin(), ids.end());
-        QList<qlonglong> expected;
-        for (const MConversation &conversation : conversations)
-            expected.append(conversation.identifier());
-        std::sort(expected.begin(), expected.end());
-        QCOMPARE(ids, expected);
-    }
+    for (const int action : {int(Tolvo::ConversationUsers), int(Tolvo::ConversationMessages)})
+        QCOMPARE(answeredOf(action), expected);
     // Every failure reached the client: refused, unreadable, silent (those waiting behind the
     // silent ones for a connection too) and dropped (waited for above).
     QCOMPARE(refused, Failures);

@@ -52,6 +52,7 @@ private slots:
     void widgetAlertsStayApartAndDieWithTheirParent();
     void widgetAlertStaysInFrontOfWindowsOpenedWithIt_data();
     void widgetAlertStaysInFrontOfWindowsOpenedWithIt();
+    void widgetNoticeLeavesItsWindowUsableUntilWithdrawn();
     void scriptedAnswers();
 };
 
@@ -229,6 +230,53 @@ void TestAlertPresenter::widgetAlertStaysInFrontOfWindowsOpenedWithIt()
     QVERIFY(QTest::qWaitForWindowActive(&later));
 }
 
+// A failure the program keeps trying past is told beside the window: the user goes on clicking
+// in the window, and the notice goes by itself once the failure ended.
+void TestAlertPresenter::widgetNoticeLeavesItsWindowUsableUntilWithdrawn()
+{
+    QWidget window;
+    auto *inWindow = new QPushButton(QStringLiteral("Contacts"), &window);
+    window.resize(300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QSignalSpy clicked(inWindow, &QPushButton::clicked);
+    WidgetAlertPresenter presenter(QStringLiteral("Kerlo"));
+    QStringList answered;
+    Alert notice;
+    notice.messageText = QStringLiteral("New messages cannot be received at the moment.");
+    notice.modal = false;
+    notice.tag = QStringLiteral("news");
+    Alert other = notice;
+    other.messageText = QStringLiteral("Your contacts cannot be listed at the moment.");
+    other.tag = QStringLiteral("contacts");
+    presenter.present(notice, &window, [&answered](const AlertAnswer &) {
+        answered.append(QStringLiteral("news"));
+    });
+    presenter.present(other, &window, [&answered](const AlertAnswer &) {
+        answered.append(QStringLiteral("contacts"));
+    });
+    QTRY_COMPARE(window.findChildren<QMessageBox *>().size(), 2);
+    for (QMessageBox *box : window.findChildren<QMessageBox *>())
+        QTRY_VERIFY(box->isVisible());
+
+    // A click on the window, through the window system as a user's comes, reaches it.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      inWindow->mapTo(&window, inWindow->rect().center()));
+    QTRY_COMPARE(clicked.size(), 1);
+
+    // Withdrawn: only that notice goes, and nobody answered it.
+    presenter.withdraw(QStringLiteral("news"));
+    QTRY_COMPARE(window.findChildren<QMessageBox *>().size(), 1);
+    QMessageBox *left = window.findChildren<QMessageBox *>().first();
+    QCOMPARE(left->text(), other.messageText);
+    QVERIFY(answered.isEmpty());
+    QTest::mouseClick(buttonTitled(left, QStringLiteral("OK")), Qt::LeftButton);
+    QTRY_COMPARE(answered, QStringList{QStringLiteral("contacts")});
+    // Withdrawing what was answered changes nothing.
+    presenter.withdraw(QStringLiteral("contacts"));
+    QCOMPARE(answered.size(), 1);
+}
+
 void TestAlertPresenter::scriptedAnswers()
 {
     ScriptedAlertPresenter presenter;
@@ -269,6 +317,19 @@ void TestAlertPresenter::scriptedAnswers()
     QCOMPARE(answers.size(), 2);
     QCOMPARE(presented.count(), 3);
     QCOMPARE(presenter.alerts().size(), 3);
+
+    // A withdrawn alert is never answered; others of another tag stay.
+    QSignalSpy withdrawn(&presenter, &ScriptedAlertPresenter::alertWithdrawn);
+    Alert notice = plain;
+    notice.modal = false;
+    notice.tag = QStringLiteral("news");
+    presenter.present(notice, &window, record);
+    presenter.present(plain, &window, record);
+    presenter.withdraw(QStringLiteral("news"));
+    QCOMPARE(withdrawn.count(), 1);
+    QCOMPARE(presenter.pendingCount(), 1);
+    QVERIFY(presenter.answer(0));
+    QCOMPARE(answers.size(), 3);
 }
 
 QTEST_MAIN(TestAlertPresenter)

@@ -1,7 +1,8 @@
 // The hub's social bookkeeping, signed in as the demo user against kerlo-local while a second
 // user acts through kerlo-local's control API: her join invitation becomes an unread row with
 // her picture, the answer lowers the count once, she becomes a contact whose conversation gets
-// her messages and her file invitations; a group conversation with her is an entity apart.
+// her messages and her file invitations; a group conversation with her is an entity apart. News
+// that cannot be received is told beside the window, which stays the user's, until it comes.
 #include "kerlolocal.h"
 #include "mcappdelegate.h"
 #include "mcbrowsableviewcontroller.h"
@@ -10,16 +11,19 @@
 #include "mcjoininvitation.h"
 #include "mcmainwindow.h"
 #include "mcmanager.h"
+#include "mcoutlineviewsidebar.h"
 #include "mcsidebarcontroller.h"
 #include "mcsidebarmodel.h"
 #include "moconversationsmanager.h"
 #include "servicereader.h"
 #include "shelltestfixture.h"
+#include "widgetalertpresenter.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -58,9 +62,12 @@ private slots:
     void contactGetsItsConversationsMessagesAndFiles();
     void groupConversationIsAnEntityOfItsOwn();
     void namelessGroupIsListedAsNoName();
+    void failingNewsIsToldBesideTheWindowUntilItComes();
 
 private:
     KerloLocal m_server;
+    // Real alerts: whether the window stays usable under them is what is tried.
+    WidgetAlertPresenter m_alerts{QStringLiteral("Kerlo")};
     Shell m_shell;
     ServiceReader m_bea;
 };
@@ -79,6 +86,7 @@ void TestShellSocial::initTestCase()
     QBuffer buffer(&png);
     QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
     QVERIFY(m_bea.postAvatar(png));
+    m_shell.alertPresenter = &m_alerts;
     QVERIFY(m_shell.launchSignedIn(m_server.baseUrl().toString()));
 }
 
@@ -204,6 +212,42 @@ void TestShellSocial::namelessGroupIsListedAsNoName()
                                 1, Qt::MatchExactly | Qt::MatchRecursive))
              .isEmpty());
     QCOMPARE(rows.first().data().toString(), QStringLiteral("NO NAME"));
+}
+
+
+// The polls keep failing: the user is told beside the window, goes on using it meanwhile, and
+// the notice goes by itself once the news comes again.
+void TestShellSocial::failingNewsIsToldBesideTheWindowUntilItComes()
+{
+    MCMainWindow *window = m_shell.delegate()->mainWindow();
+    QVERIFY(m_shell.showMainWindow(QSize(1000, 700)));
+    const auto notice = [window]() -> QMessageBox * {
+        for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+            if (box->isVisible() &&
+                box->text().startsWith(QLatin1String("New messages and invitations cannot")))
+                return box;
+        }
+        return nullptr;
+    };
+    QVERIFY(
+        m_server.forceStatus(QStringLiteral("/api/v1/conversations/notifications"), 503, "{}", -1));
+    QTRY_VERIFY_WITH_TIMEOUT(notice(), 60000);
+
+    // A click on the sidebar, through the window system as a user's comes, opens its page.
+    MCOutlineViewSidebar *outline = window->sidebar()->outlineView();
+    const QModelIndexList rows = outline->model()->match(
+        outline->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Transfers"), -1,
+        Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(rows.size(), 1);
+    QTest::mouseClick(
+        window->windowHandle(), Qt::LeftButton, {},
+        outline->viewport()->mapTo(window, outline->visualRect(rows.first()).center()));
+    QTRY_COMPARE(MCManager::sharedManager()->notBrowsablePath(), QStringLiteral("transfers://"));
+    QVERIFY(notice());
+
+    // The service answers again: nobody has to close the notice.
+    QVERIFY(m_server.reset());
+    QTRY_VERIFY_WITH_TIMEOUT(!notice(), 60000);
 }
 
 int main(int argc, char **argv)

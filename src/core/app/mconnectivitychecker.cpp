@@ -78,6 +78,7 @@ void MConnectivityChecker::run()
     if (!socket.waitForConnected(timeout)) {
         adaptProbeTimeout(socket.error() == QAbstractSocket::SocketTimeoutError, clock.elapsed(),
                           timeout);
+        app->noteServiceAnswer(false);
         emit connectivityStatusChanged(TolvoApp::HostUnreachable);
         return;
     }
@@ -122,5 +123,7 @@ void MConnectivityChecker::run()
     const TolvoApp::ConnectivityStatus status = (!timedOut && statusCode == 200) ? TolvoApp::Online
                                                 : untrusted ? TolvoApp::UntrustedCertificate
                                                             : TolvoApp::ServiceUnavailable;
+    // Answered while the status stays online, the probe still says the service is back.
+    app->noteServiceAnswer(status == TolvoApp::Online);
     emit connectivityStatusChanged(status);
 }

@@ -169,6 +169,13 @@ void MNetworkRequestManager::handleFinished(QNetworkReply *reply)
     const bool held = d->heldReplies.remove(reply);
     if (!queued)
         d->reauthorizedIds.remove(request.requestId());
+    // An error of the service or no answer is a failure; a request given up by its caller
+    // tells nothing of the service.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    TolvoProcess *app = TolvoProcess::instance();
+    if (app && (status.isValid() || reply->error() != QNetworkReply::OperationCanceledError ||
+                isStalled(reply)))
+        app->noteServiceAnswer(status.isValid() && status.toInt() < 500);
     if (d->isCanceled(reply)) {
         emit requestCanceled(request);
         return;

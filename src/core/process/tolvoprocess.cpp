@@ -352,6 +352,15 @@ void TolvoProcess::setConnectivityStatus(TolvoProcess::ConnectivityStatus status
     emit connectivityStatusChanged(previous, status);
 }
 
+void TolvoProcess::noteServiceAnswer(bool answered)
+{
+    Q_D(TolvoProcess);
+    if (!answered)
+        d->serviceFailing = true;
+    else if (d->serviceFailing.exchange(false))
+        emit serviceAnsweredAgain();
+}
+
 bool TolvoProcess::isShuttingDown() const
 {
     return d_func()->shuttingDown;

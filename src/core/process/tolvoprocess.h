@@ -87,6 +87,9 @@ public:
 
     ConnectivityStatus connectivityStatus() const;
     virtual void setConnectivityStatus(TolvoProcess::ConnectivityStatus status);
+    // Each answer of the service (a probe's too), or its failure (no answer, an error of the
+    // service): the first answer after failures emits serviceAnsweredAgain(). Any thread.
+    void noteServiceAnswer(bool answered);
 
     // True once shutdown() was called; long-running work checks it to finish early.
     bool isShuttingDown() const;
@@ -111,6 +114,9 @@ public slots:
 signals:
     void connectivityStatusChanged(TolvoProcess::ConnectivityStatus previous,
                                    TolvoProcess::ConnectivityStatus current);
+    // The service answers again after failures: what waits out a back-off is asked now rather
+    // than up to the longest wait later. Emitted on the thread of the answer.
+    void serviceAnsweredAgain();
 
 protected:
     explicit TolvoProcess(QObject *parent = nullptr);

@@ -43,6 +43,8 @@ public:
     bool ignoreSslErrors = false;
     // Read by connectivity probes on pool threads.
     std::atomic<int> connectivityStatus{TolvoProcess::Offline};
+    // The service's latest answer was a failure.
+    std::atomic<bool> serviceFailing{false};
     std::atomic<bool> shuttingDown{false};
     // Held while this process uses the support folder.
     std::unique_ptr<QLockFile> supportLock;

@@ -102,10 +102,25 @@ MCollaborationManagerPrivate::MCollaborationManagerPrivate(MCollaborationManager
 
 int MCollaborationManagerPrivate::delayAfter(int failures)
 {
-    if (failures <= 0)
-        return pollInterval;
-    const int doublings = std::min(failures - 1, 4);
-    return std::min(pollInterval << doublings, pollInterval * MaxBackOffFactor);
+    return MListingRetry::backOff(pollInterval, pollInterval * MaxBackOffFactor, failures);
+}
+
+void MCollaborationManagerPrivate::serviceAnsweredAgain()
+{
+    // Once a spell of failures of each poll: a service that answers other requests while a poll
+    // still fails is not polled at the pace of its other answers.
+    if (shutDown)
+        return;
+    if (receivedFailures > 0 && receivedTimer && !receivedBroughtForward) {
+        receivedBroughtForward = true;
+        stopTimer(&receivedTimer);
+        sendReceivedPoll();
+    }
+    if (sentFailures > 0 && sentChangesTimer && !sentBroughtForward) {
+        sentBroughtForward = true;
+        stopTimer(&sentChangesTimer);
+        sendSentChangesPoll();
+    }
 }
 
 void MCollaborationManagerPrivate::armTimer(int *timerId, int failures)
@@ -231,6 +246,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::ReceivedInvitations: {
         const QList<MCollaboration> list = collaborationsIn(body);
         receivedFailures = 0;
+        receivedBroughtForward = false;
         QString newToken;
         {
             QMutexLocker locker(&mutex);
@@ -250,6 +266,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
                 qCWarning(lcCoreSocial) << "UNEXPECTED" << collaboration.token();
         }
         sentFailures = 0;
+        sentBroughtForward = false;
         advanceSince(list);
         armTimer(&sentChangesTimer, 0);
         emit q->collaborationInvitationsSent(list, body.value(offsetKey).toInt(),
@@ -259,6 +276,7 @@ void MCollaborationManagerPrivate::handleSuccess(int action, const QVariantMap &
     case Tolvo::SentInvitationNotifications: {
         const QList<MCollaboration> list = collaborationsIn(body);
         sentFailures = 0;
+        sentBroughtForward = false;
         armTimer(&sentChangesTimer, 0);
         if (!list.isEmpty()) {
             advanceSince(list);
@@ -382,6 +400,9 @@ MCollaborationManager::MCollaborationManager(QObject *parent)
             &MCollaborationManager::shutdownCompleted);
     connect(TolvoProcess::instance(), &TolvoProcess::connectivityStatusChanged, this,
             &MCollaborationManager::ensureRepetitiveServices);
+    connect(
+        TolvoProcess::instance(), &TolvoProcess::serviceAnsweredAgain, this,
+        [d] { d->serviceAnsweredAgain(); }, Qt::QueuedConnection);
 
     d->receivedListing = new MListingRetry(
         Tolvo::ReceivedInvitations,

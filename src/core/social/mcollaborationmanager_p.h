@@ -45,6 +45,8 @@ public:
     void armTimer(int *timerId, int failures);
     void stopTimer(int *timerId);
     static int delayAfter(int failures);
+    // A poll waiting out failures goes now.
+    void serviceAnsweredAgain();
 
     MCollaborationManager *q_ptr;
     int receivedTimer = 0;
@@ -57,6 +59,9 @@ public:
     QDateTime since;
     int receivedFailures = 0;
     int sentFailures = 0;
+    // The wait after a failed poll was cut short since that poll last succeeded.
+    bool receivedBroughtForward = false;
+    bool sentBroughtForward = false;
     // The listings failing, each asked again with the parameters of the latest one that failed.
     MListingRetry *receivedListing = nullptr;
     MListingRetry *sentListing = nullptr;

@@ -332,6 +332,8 @@ void MConversationsManagerWorker::start()
             &MConversationsManagerWorker::ensureRepetitiveServices);
     connect(&pollTimer, &QTimer::timeout, this,
             &MConversationsManagerWorker::listenForNotifications);
+    connect(TolvoProcess::instance(), &TolvoProcess::serviceAnsweredAgain, this,
+            &MConversationsManagerWorker::bringPollForward, Qt::QueuedConnection);
     listingRetry = new MListingRetry(
         Tolvo::ListConversations,
         tr("Your conversations cannot be listed at the moment. Lumarin keeps trying and shows "
@@ -408,10 +410,26 @@ void MConversationsManagerWorker::ensureRepetitiveServices(
     // seconds, and a poll restarted at each probe never backed off.
     if (current == previous)
         return;
-    if (current == TolvoProcess::Online)
-        startListeningForNotifications();
-    else
+    if (current != TolvoProcess::Online) {
         stopListeningForNotifications();
+        return;
+    }
+    startListeningForNotifications();
+    // Back after failures: what was missed meanwhile is asked for now.
+    if (failedPolls > 0)
+        listenForNotifications();
+}
+
+void MConversationsManagerWorker::bringPollForward()
+{
+    // Once a spell of failures: a service that answers other requests while the polls still
+    // fail is not polled at the pace of its other answers.
+    if (stopped || failedPolls == 0 || pollBroughtForward || !pendingPollRequests.isEmpty() ||
+        !pollTimer.isActive())
+        return;
+    qCDebug(lcCoreSocial) << "MConversationsManager: the service answers again, polled at once";
+    pollBroughtForward = true;
+    listenForNotifications();
 }
 
 void MConversationsManagerWorker::errorForRequestSlot(const MNetworkRequest &request,
@@ -925,16 +943,23 @@ void MConversationsManagerWorker::pollFinished(bool succeeded)
     // A read-back under way waits for the next poll, then goes on a few requests a poll.
     if (!succeeded)
         readBackBudget = 0;
+    const QString failing =
+        tr("New messages and invitations cannot be received at the moment. Lumarin keeps "
+           "trying and shows them once the service answers again.");
     if (succeeded) {
-        pollFailureReported = false;
+        pollBroughtForward = false;
+        // What said the polls fail no longer holds.
+        if (std::exchange(pollFailureReported, false)) {
+            MNotification ended(MNotification::INFO, failing, 0);
+            ended.setAttribute(MNotification::Action, int(Tolvo::ConversationNotifications));
+            ended.setAttribute(MNotification::FailureEnded, true);
+            MNotificationManager::instance()->post(ended);
+        }
     } else if (failedPolls >= FailedPollsReported && !pollFailureReported) {
         pollFailureReported = true;
-        MNotification notification(
-            MNotification::ERROR,
-            tr("New messages and invitations cannot be received at the moment. Lumarin keeps "
-               "trying and shows them once the service answers again."),
-            0);
+        MNotification notification(MNotification::ERROR, failing, 0);
         notification.setAttribute(MNotification::Action, int(Tolvo::ConversationNotifications));
+        notification.setAttribute(MNotification::KeepsTrying, true);
         MNotificationManager::instance()->post(notification);
     }
     pollTimer.start(backOff(failedPolls));

@@ -107,6 +107,8 @@ signals:
 
 protected slots:
     void listenForNotifications();
+    // The service answers again after failures: a poll waiting out its back-off goes now.
+    void bringPollForward();
 
 private:
     // The poll's cursor in one conversation, and the messages already delivered at its second:
@@ -265,8 +267,11 @@ private:
     int interval = 1500;
     int maximumInterval = 30000;
     int failedPolls = 0;
-    // A poll that keeps failing is told to the user once, until one succeeds again.
+    // A poll that keeps failing is told to the user once, until one succeeds again, which
+    // says the failure ended.
     bool pollFailureReported = false;
+    // The wait after a failed poll was cut short since the last poll that succeeded.
+    bool pollBroughtForward = false;
 };
 
 #endif // MCONVERSATIONSMANAGERWORKER_H

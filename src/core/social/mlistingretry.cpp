@@ -1,6 +1,7 @@
 #include "mlistingretry.h"
 
 #include "mnotificationmanager.h"
+#include "tolvoprocess.h"
 
 #include <QHash>
 #include <QMutex>
@@ -30,14 +31,28 @@ MListingRetry::MListingRetry(int action, const QString &message, const QString &
 {
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, this, &MListingRetry::retryDue);
+    if (TolvoProcess *app = TolvoProcess::instance())
+        connect(app, &TolvoProcess::serviceAnsweredAgain, this,
+                &MListingRetry::serviceAnsweredAgain, Qt::QueuedConnection);
 }
 
 int MListingRetry::backOff(int interval, int maximum, int failures)
 {
     int delay = interval;
-    for (int i = 0; i < failures && delay < maximum; ++i)
+    for (int i = 1; i < failures && delay < maximum; ++i)
         delay *= 2;
     return qMin(delay, maximum);
+}
+
+void MListingRetry::serviceAnsweredAgain()
+{
+    // Once a spell: a service that answers other requests while this listing still fails is
+    // not asked at the pace of its other answers.
+    if (!timer.isActive() || broughtForward)
+        return;
+    broughtForward = true;
+    timer.stop();
+    emit retryDue();
 }
 
 bool MListingRetry::isRefusal(int status)
@@ -64,6 +79,7 @@ bool MListingRetry::failed()
         if (tell) {
             MNotification notification(MNotification::ERROR, message, 0);
             notification.setAttribute(MNotification::Action, action);
+            notification.setAttribute(MNotification::KeepsTrying, true);
             MNotificationManager::instance()->post(notification);
         }
     }
@@ -91,12 +107,23 @@ MListingRetry::~MListingRetry()
 
 void MListingRetry::reset()
 {
+    bool ended = false;
     if (reported) {
         QMutexLocker locker(&failingMutex);
-        if (--failingOwners[action] == 0)
+        ended = --failingOwners[action] == 0;
+        if (ended)
             failingOwners.remove(action);
     }
     failures = 0;
     reported = false;
+    broughtForward = false;
     timer.stop();
+    // What said the listing keeps failing no longer holds.
+    MNotificationManager *notifications = MNotificationManager::instance();
+    if (ended && notifications) {
+        MNotification notification(MNotification::INFO, message, 0);
+        notification.setAttribute(MNotification::Action, action);
+        notification.setAttribute(MNotification::FailureEnded, true);
+        notifications->post(notification);
+    }
 }

@@ -8,7 +8,9 @@
 // A listing of the user's own things (conversations, a conversation's newest page, contacts,
 // contact and file invitations) that the service may have made but that did not arrive whole.
 // It is asked again, later and later, until one is read whole; when it keeps failing the user
-// is told once on the errors page, once for every owner of the same listing.
+// is told once, once for every owner of the same listing, and told again when that failure has
+// ended for all of them. The service answering again after failures has the try waiting asked
+// at once, once a spell of failures.
 // One chain of retries at a time, however many listings fail meanwhile. Lives on the thread
 // of its owner.
 class MListingRetry : public QObject
@@ -25,8 +27,8 @@ public:
     // The pace new retries start with: the conversations' polls'; tests shorten it.
     static int defaultInterval;
     static int defaultMaximumInterval;
-    // The delay before a failed request is made again: interval, doubled at each failure in
-    // a row up to maximum.
+    // The delay before a failed request is made again: interval after the first failure in a
+    // row, doubled at each one after it up to maximum.
     static int backOff(int interval, int maximum, int failures);
     // The service said no (401 and 403 among them): asking again changes nothing. A timeout
     // or a throttled request is no refusal.
@@ -47,6 +49,8 @@ signals:
     void retryDue();
 
 private:
+    void serviceAnsweredAgain();
+
     int action;
     QString message;
     QString refusal;
@@ -54,6 +58,7 @@ private:
     int maximumInterval = defaultMaximumInterval;
     int failures = 0;
     bool reported = false;
+    bool broughtForward = false;
     QTimer timer;
 };
 

@@ -26,7 +26,11 @@ public:
         Details = 6,         // QString
         Path = 7,            // QString
         AdditionalPath = 8,  // QString, the second path of a two-path action
-        UserData = 9         // the poster's user data
+        UserData = 9,        // the poster's user data
+        // bool, on an error: the core asks again by itself, and says when it goes through with
+        // an information of the same message and action carrying FailureEnded.
+        KeepsTrying = 10,
+        FailureEnded = 11 // bool: the failure told with the same message and action is over
     };
 
     MNotification();

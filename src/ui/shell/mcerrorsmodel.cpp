@@ -101,6 +101,9 @@ void MCErrorsModel::trim()
 void MCErrorsModel::addError(const MOPostedNotification &notification)
 {
     const MOCoreNotification message(notification);
+    // The line that told the failure stays: the page keeps what happened.
+    if (message.failureEnded())
+        return;
     QString text = message.message();
     const QString details = message.action() != 0 ? message.details() : QString();
     if (message.action() != 0)

@@ -74,7 +74,11 @@ void MCTransferSheets::tolvoLibNotification(const MOPostedNotification &notifica
     const MOCoreNotification core(notification);
     const quint64 code = core.errorCode();
     const qint64 action = core.action();
-    if (code == MOCoreNotification::ObjectExists && action == MOCoreNotification::Upload) {
+    if (core.failureEnded()) {
+        withdrawNotice(core);
+    } else if (core.type() == MOCoreNotification::Error && core.keepsTrying()) {
+        presentNotice(core);
+    } else if (code == MOCoreNotification::ObjectExists && action == MOCoreNotification::Upload) {
         alertObjectExists(notification);
     } else if (code == MOCoreNotification::NameTaken ||
                (code == MOCoreNotification::ObjectExists &&
@@ -124,6 +128,34 @@ void MCTransferSheets::presentFailure(const MOCoreNotification &core)
         m_burstAge.start();
     m_gathering.append(std::move(sheet));
     m_failureBurst->start();
+}
+
+void MCTransferSheets::presentNotice(const MOCoreNotification &core)
+{
+    const QString tag = noticeTag(core);
+    if (!m_alerts || m_notices.contains(tag))
+        return;
+    Alert alert = sheetAbout(core).alert;
+    alert.modal = false;
+    alert.tag = tag;
+    m_notices.insert(tag);
+    QPointer<MCTransferSheets> self(this);
+    m_alerts->present(alert, m_sheetWindow, [self, tag](const AlertAnswer &) {
+        if (self)
+            self->m_notices.remove(tag);
+    });
+}
+
+void MCTransferSheets::withdrawNotice(const MOCoreNotification &core)
+{
+    const QString tag = noticeTag(core);
+    if (m_alerts && m_notices.remove(tag))
+        m_alerts->withdraw(tag);
+}
+
+QString MCTransferSheets::noticeTag(const MOCoreNotification &core)
+{
+    return QStringLiteral("keeps-trying/%1/%2").arg(core.action()).arg(core.message());
 }
 
 void MCTransferSheets::presentGatheredFailures()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 
@@ -35,7 +36,8 @@ public:
     // tolvoLibNotification() for the core's messages. None is owned.
     void setup(AlertPresenter *alerts, QWidget *window, Clock *clock);
     // A core message: a sheet for the failures the user can answer (an existing name, an
-    // outdated local copy), a plain alert for other errors.
+    // outdated local copy), a plain alert for other errors, and a notice beside the window for
+    // a failure the core keeps trying past, which goes once that failure ended.
     void tolvoLibNotification(const MOPostedNotification &notification);
     // The free name beside localPath for its conflicted copy made at localTime:
     // "<name> - conflicted yyyy-MM-dd at HH.mm.<ext>", with " 2", " 3"... when taken.
@@ -59,6 +61,11 @@ private:
     // A plain failure: gathered with the others of its kind that come in a burst.
     void presentFailure(const MOCoreNotification &core);
     void presentGatheredFailures();
+    // A failure the core keeps trying past: the window stays usable, and the notice goes by
+    // itself once the failure ended.
+    void presentNotice(const MOCoreNotification &core);
+    void withdrawNotice(const MOCoreNotification &core);
+    static QString noticeTag(const MOCoreNotification &core);
     void showNextSheet();
     void alertObjectExists(const MOPostedNotification &notification);
     void alertNameTaken(const MOPostedNotification &notification);
@@ -75,6 +82,8 @@ private:
     QString m_shownSheetKey;
     QList<Sheet> m_gathering;
     QTimer *m_failureBurst = nullptr;
+    // The tags of the notices shown.
+    QSet<QString> m_notices;
     QElapsedTimer m_burstAge;
 };
 

@@ -150,7 +150,7 @@ void Shell::launch(const QString &apiRoot, const QStringList &arguments)
                                                QStringLiteral("LumarinTests"));
     MCShellServices services;
     services.bundle = bundle;
-    services.alerts = &alerts;
+    services.alerts = alertPresenter ? alertPresenter : &alerts;
     services.autostart = autostart.get();
     services.sounds = &sounds;
     services.badge = &badge;

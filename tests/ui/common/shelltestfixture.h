@@ -66,6 +66,7 @@ public:
 
     MCAppDelegate *delegate() const { return m_delegate.get(); }
     ScriptedAlertPresenter alerts;
+    AlertPresenter *alertPresenter = nullptr; // when set, alerts go there rather than to alerts
     RecordingSoundPlayer sounds;
     RecordingLauncherBadge badge;
     NullUpdater updater;
