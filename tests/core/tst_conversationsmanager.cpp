@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -380,13 +381,7 @@ class TestConversationsManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // Far below a listing of thousands of conversations under the sanitizers, far above
-        // one that trickles in a byte a second.
-        qputenv("LUMARIN_LISTING_DEADLINE_MS", "10000");
-        QCOMPARE(setUp(&core), QString());
-    }
+    void initTestCase() { QCOMPARE(setUp(&core), QString()); }
     void init()
     {
         QVERIFY(server.reset());
@@ -466,7 +461,7 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes_data()
     QTest::newRow("poll answered 200 with its messages garbled") << int(PollGarbled);
     QTest::newRow("poll answered, then its answer replaced by a 502") << int(PollBadGateway);
     QTest::newRow("poll answered, then its body cut before a byte") << int(PollCut);
-    QTest::newRow("poll refused 502 before the service saw it") << int(PollBadGatewayUnhandled);
+    QTest::newRow("poll answered 502 before the service saw it") << int(PollBadGatewayUnhandled);
     QTest::newRow("poll cut before the service saw it") << int(PollCutUnhandled);
     QTest::newRow("poll lost after the newest page of a long second")
         << int(PollLostAfterNewestPage);
@@ -483,6 +478,9 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes_data()
 void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes()
 {
     QFETCH(int, order);
+    // Ends the case's connections and its shortened listing deadline, however it ends.
+    QObject caseEnd;
+    const auto deadline = qScopeGuard([] { qunsetenv("LUMARIN_LISTING_DEADLINE_MS"); });
     Chat chat(&server);
     // A sign-in's client knows no conversation yet.
     if (order != PollDueBeforeListing)
@@ -688,7 +686,19 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes()
         QVERIFY(chat.postAsOther(QStringLiteral("while the listing stalls")));
         break;
     case ListingTrickles:
-        // A byte a second is never a stall: the polls wait for it only until its deadline.
+        // A byte a second is never a stall: the polls wait for it only until its deadline. The
+        // deadline is shortened for that listing alone, far below the minutes it would trickle
+        // for; the one asked again after it keeps the client's, however slow the machine.
+        qputenv("LUMARIN_LISTING_DEADLINE_MS", "10000");
+        connect(
+            chat.worker->findChild<MJsonRequestManager *>(),
+            &MNetworkRequestManager::replyFinishedForRequest, &caseEnd,
+            [](const MNetworkRequest &request) {
+                if (request.userInfo().toMap().value(ReqActionKey).toInt() ==
+                    Tolvo::ListConversations)
+                    qunsetenv("LUMARIN_LISTING_DEADLINE_MS");
+            },
+            Qt::DirectConnection);
         QVERIFY(server.drip(QStringLiteral("/api/v1/conversations"), 1000));
         emit chat.manager->listConversations();
         QVERIFY(chat.postAsOther(QStringLiteral("while the listing trickles")));
@@ -744,7 +754,7 @@ void TestConversationsManager::pollResumesAfterFailures()
     QVERIFY(server.clearRequests());
     QVERIFY(chat.postAsOther(QStringLiteral("after the storm")));
     QCOMPARE(chat.settle(), QString());
-    // Six refused polls (the network layer resends one dropped GET by itself), and polls again
+    // Six failed polls (the network layer resends one dropped GET by itself), and polls again
     // after them; the message came with the page read back for a poll whose answer was lost.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 8, 20000);
     const int polls = server.requestsTo(newsPath).size();
@@ -767,7 +777,7 @@ void TestConversationsManager::failingPollIsReportedOnceThenResumes()
                                    Tolvo::ConversationNotifications;
                 });
     QVERIFY(server.forceStatus(newsPath, 503, "{}", -1));
-    // Poll after poll refused, spaced wider and wider: the user is told once.
+    // Poll after poll answered 503, spaced wider and wider: the user is told once.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 8, 30000);
     QCOMPARE(reports, 1);
 
@@ -818,7 +828,7 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("stalled after it was made") << QStringLiteral("stall");
-    QTest::newRow("refused until told") << QStringLiteral("refused");
+    QTest::newRow("answered 503 until told") << QStringLiteral("503");
 }
 
 // A listing the service made counts every conversation in it as handed over, answered or not:
@@ -836,20 +846,20 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     if (fault == QLatin1String("stall")) {
         chat.worker->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
         QVERIFY(server.drip(listing, 5000));
-    } else if (fault == QLatin1String("refused")) {
+    } else if (fault == QLatin1String("503")) {
         QVERIFY(server.forceStatus(listing, 503, "{}", -1));
     } else {
         QVERIFY(server.loseAnswer(listing, fault));
     }
     chat.worker->startListeningForNotifications();
     emit chat.manager->listConversations();
-    if (fault == QLatin1String("refused")) {
+    if (fault == QLatin1String("503")) {
         QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(listing).size() >= 6, 30000);
         QCOMPARE(reports.count, 1);
         QVERIFY(server.reset());
     }
     QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, group), 30000);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
 }
 
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
@@ -887,7 +897,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502") << 2;
     QTest::newRow("cut after it was made") << QStringLiteral("cut") << 2;
     QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
-    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+    QTest::newRow("answered 503 five times") << QStringLiteral("503") << 6;
 }
 
 // The contact invitations listing lost at sign-in is asked again until it comes whole; the user
@@ -909,7 +919,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain()
     const QString listing = QStringLiteral("/api/v1/contacts/invites/0");
     if (fault == QLatin1String("garbled"))
         QVERIFY(server.replaceAnswer(listing, 200, R"({"invites": 7})"));
-    else if (fault == QLatin1String("refused"))
+    else if (fault == QLatin1String("503"))
         QVERIFY(server.forceStatus(listing, 503, R"({"errors":["Busy"]})", 5));
     else
         QVERIFY(server.loseAnswer(listing, fault));
@@ -920,7 +930,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain()
             return args.at(0).value<MJoinInvitation>().identifier() == invitation;
         }));
     QCOMPARE(server.requestsTo(listing).size(), requests);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
 }
 
 void TestConversationsManager::lostNewestPageIsAskedAgain_data()
@@ -929,7 +939,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("dropped after it was made") << QStringLiteral("drop");
-    QTest::newRow("refused until told") << QStringLiteral("refused");
+    QTest::newRow("answered 503 until told") << QStringLiteral("503");
 }
 
 // A listed group's newest page lost after the service made it: the polls bring only what is
@@ -948,7 +958,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
     QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
     const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
-    if (fault == QLatin1String("refused"))
+    if (fault == QLatin1String("503"))
         QVERIFY(server.forceStatus(page, 503, "{}", 5));
     else
         QVERIFY(server.loseAnswer(page, fault, 2));
@@ -957,9 +967,9 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
     // A page that keeps failing is told once, by the time it is read.
-    if (fault == QLatin1String("refused"))
+    if (fault == QLatin1String("503"))
         QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(page), 6), 30000);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
 }
 
 void TestConversationsManager::readBackWhilePollsFailIsBounded_data()
@@ -1116,7 +1126,7 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
 
 // A sign-in asks for the people and the newest page of every conversation at once: only a few
 // are in flight at a time, the next going out as each answer comes, whether it is a page, an
-// empty page, a refusal, an unreadable body, a dropped connection or silence. Every
+// empty page, a 500, an unreadable body, a dropped connection or silence. Every
 // conversation gets both requests, each answered once.
 void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
 {
@@ -1175,7 +1185,7 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     QSet<QString> answeredIds;
     int mostInFlight = 0;
     int twice = 0;
-    int refused = 0;
+    int failed = 0;
     int unreadable = 0;
     int silent = 0;
     int dropped = 0;
@@ -1185,7 +1195,7 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
             [&](const MNetworkRequest &request, const MNetworkReply &reply) {
                 if (!isListing(request))
                     return;
-                refused += reply.statusCode() == 500;
+                failed += reply.statusCode() == 500;
                 silent += reply.error() == QNetworkReply::TimeoutError;
                 dropped += reply.statusCode() == 0 && reply.error() != QNetworkReply::TimeoutError;
                 const QVariantMap info = request.userInfo().toMap();
@@ -1217,9 +1227,9 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
         std::sort(expected.begin(), expected.end());
         QCOMPARE(ids, expected);
     }
-    // Every failure reached the client: refused, unreadable, silent (those waiting behind the
+    // Every failure reached the client: failed, unreadable, silent (those waiting behind the
     // silent ones for a connection too) and dropped (waited for above).
-    QCOMPARE(refused, Failures);
+    QCOMPARE(failed, Failures);
     QCOMPARE(unreadable, Failures);
     QVERIFY2(silent >= Failures, qPrintable(QString::number(silent)));
 }
@@ -1228,8 +1238,9 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
 // meanwhile comes with the news, not with its conversation's page, however many there are.
 void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
 {
-    // Last, with the people of the tests before or more.
-    const int people = 3000;
+    // Four times as many pages as go out at once: most wait for a slot, the hung one last.
+    // The conversations of the tests before stay; only the last few have their pages asked.
+    const int people = 4 * MConversationsManagerWorker::ListingsInFlight;
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
                  {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), people}}),
@@ -1244,7 +1255,7 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
     const MConversation last = conversations.last();
     QVERIFY(
         server.hang(QStringLiteral("/api/v1/conversations/%1/messages").arg(last.identifier())));
-    for (const MConversation &conversation : conversations) {
+    for (const MConversation &conversation : conversations.mid(conversations.size() - people)) {
         emit chat.manager->listUsers(conversation.identifier());
         emit chat.manager->listMessages(conversation.identifier());
     }
