@@ -176,15 +176,15 @@ void TestCollaborationManager::receivedInvitationIsAccepted()
     // The service's reasons come back as the record's error code.
     manager->accept(invitation);
     QVERIFY(failed.wait(20000));
-    QCOMPARE(failed.at(1).at(1).value<MCollaboration::Error>(), MCollaboration::AlreadyAccepted);
-    QCOMPARE(failed.at(1).at(0).value<MCollaboration>().errorCode(),
+    QCOMPARE(failed.at(2).at(1).value<MCollaboration::Error>(), MCollaboration::AlreadyAccepted);
+    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().errorCode(),
              MCollaboration::AlreadyAccepted);
     MCollaboration unknown(QVariantMap{{"token", "no-such-token"}}, MCollaboration::FileTransfer);
     unknown.setResource(destination);
     manager->accept(unknown);
     QVERIFY(failed.wait(20000));
-    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().token(), QStringLiteral("no-such-token"));
-    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().errorCode(), MCollaboration::NotFound);
+    QCOMPARE(failed.at(3).at(0).value<MCollaboration>().token(), QStringLiteral("no-such-token"));
+    QCOMPARE(failed.at(3).at(0).value<MCollaboration>().errorCode(), MCollaboration::NotFound);
 }
 
 void TestCollaborationManager::answersReachTheSender()
