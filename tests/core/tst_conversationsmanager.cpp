@@ -1251,10 +1251,10 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
     QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
     QVERIFY(conversations.size() >= people);
-    // The page asked for last never comes.
+    // The page asked for last never comes, nor when it is asked again once it stalled.
     const MConversation last = conversations.last();
-    QVERIFY(
-        server.hang(QStringLiteral("/api/v1/conversations/%1/messages").arg(last.identifier())));
+    QVERIFY(server.hang(QStringLiteral("/api/v1/conversations/%1/messages").arg(last.identifier()),
+                        -1));
     for (const MConversation &conversation : conversations.mid(conversations.size() - people)) {
         emit chat.manager->listUsers(conversation.identifier());
         emit chat.manager->listMessages(conversation.identifier());
@@ -1274,7 +1274,7 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
         return std::any_of(chat.received.cbegin(), chat.received.cend(),
                            [sent](const MMessage &message) { return message.messageId() == sent; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 60000);
 }
 
 TESTCORE_MAIN_WITH_SUBPROCESS(TestConversationsManager, runCase)
