@@ -90,6 +90,23 @@ void ContactBook::connect(qint64 userId, const std::vector<qint64> &others)
 JoinInvitation ContactBook::invite(qint64 senderId, qint64 recipientId)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    const JoinInvitation invitation = pendingOrNew(senderId, recipientId);
+    save();
+    return invitation;
+}
+
+void ContactBook::inviteFrom(const std::vector<qint64> &senderIds, qint64 recipientId)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const qint64 senderId : senderIds) {
+        if (senderId != recipientId)
+            pendingOrNew(senderId, recipientId);
+    }
+    save();
+}
+
+JoinInvitation ContactBook::pendingOrNew(qint64 senderId, qint64 recipientId)
+{
     const auto pending =
         std::find_if(invitations.begin(), invitations.end(), [&](const JoinInvitation &invitation) {
             return invitation.senderId == senderId && invitation.recipientId == recipientId &&
@@ -103,7 +120,6 @@ JoinInvitation ContactBook::invite(qint64 senderId, qint64 recipientId)
     invitation.recipientId = recipientId;
     invitation.createdAt = QDateTime::currentSecsSinceEpoch();
     invitations.push_back(invitation);
-    save();
     return invitation;
 }
 

@@ -29,6 +29,8 @@ public:
     void connect(qint64 userId, const std::vector<qint64> &others);
     // The pending invitation from sender to recipient; a new one when there is none.
     JoinInvitation invite(qint64 senderId, qint64 recipientId);
+    // An invitation from each of senders to recipient, as invite() makes them, written once.
+    void inviteFrom(const std::vector<qint64> &senderIds, qint64 recipientId);
     // An invitation its sender or recipient may see.
     std::optional<JoinInvitation> invitation(qint64 userId, qint64 id) const;
     std::vector<JoinInvitation> pendingFor(qint64 recipientId) const;
@@ -39,6 +41,8 @@ public:
     StoreError answer(qint64 recipientId, qint64 id, bool accept, JoinInvitation *invitation);
 
 private:
+    // Under the lock; the caller saves.
+    JoinInvitation pendingOrNew(qint64 senderId, qint64 recipientId);
     bool save() const;
 
     ServiceDatabase &database;

@@ -67,8 +67,9 @@ SocialSeed::SocialSeed(AccountStore &accounts, ContactBook &contacts,
 void SocialSeed::addRoutes(Router &router, const std::string &prefix)
 {
     // {"email", "contacts": [{"email", "first_name", "last_name"}], "contact_count",
-    //  "groups": [{"name", "members": [e-mail]}], "group_count"}: generated groups take the
-    // user and two of the user's new contacts. Answers the contacts' ids and the groups'.
+    //  "groups": [{"name", "members": [e-mail]}], "group_count", "inviter_count"}: generated
+    // groups take the user and two of the user's new contacts; generated inviters are people
+    // who are no contacts and invite the user. Answers the contacts' ids and the groups'.
     router.add(
         "POST", prefix + "/social-seed",
         [this](const httplib::Request &request, httplib::Response &response,
@@ -89,12 +90,23 @@ void SocialSeed::addRoutes(Router &router, const std::string &prefix)
                 json->contains(QLatin1String("group_count"))
                     ? RequestValues::count(json->value(QLatin1String("group_count")))
                     : std::optional<qint64>(0);
+            const std::optional<qint64> inviterCount =
+                json->contains(QLatin1String("inviter_count"))
+                    ? RequestValues::count(json->value(QLatin1String("inviter_count")))
+                    : std::optional<qint64>(0);
             if (!people || !groupCount || *groupCount > MaximumCount) {
                 JsonReply::sendErrors(response, 400,
                                       {error.isEmpty() ? QStringLiteral("\"group_count\" must be "
                                                                         "an integer from 0 to %1")
                                                              .arg(MaximumCount)
                                                        : error});
+                return;
+            }
+            if (!inviterCount || *inviterCount > MaximumCount) {
+                JsonReply::sendErrors(
+                    response, 400,
+                    {QStringLiteral("\"inviter_count\" must be an integer from 0 to %1")
+                         .arg(MaximumCount)});
                 return;
             }
             std::vector<qint64> contactIds;
@@ -115,6 +127,22 @@ void SocialSeed::addRoutes(Router &router, const std::string &prefix)
             }
             contacts.connect(owner->id, contactIds);
             conversations.mainConversations(owner->id, contactIds);
+
+            std::vector<qint64> inviterIds;
+            for (qint64 i = 1; i <= *inviterCount; ++i) {
+                const QString email = QStringLiteral("seed-inviter-%1@contacts.kerlo.local").arg(i);
+                std::optional<UserAccount> user = accounts.user(email);
+                if (!user) {
+                    UserAccount made;
+                    made.email = email;
+                    made.firstName = QStringLiteral("Seed");
+                    made.lastName = QStringLiteral("Inviter %1").arg(i, 4, 10, QChar('0'));
+                    user = accounts.createUser(made, SeedPassword);
+                }
+                if (user && user->id != owner->id)
+                    inviterIds.push_back(user->id);
+            }
+            contacts.inviteFrom(inviterIds, owner->id);
 
             std::vector<std::pair<QString, std::vector<qint64>>> groups;
             for (const QJsonValue &value : json->value(QLatin1String("groups")).toArray()) {

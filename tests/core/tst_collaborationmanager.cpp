@@ -152,6 +152,12 @@ void TestCollaborationManager::receivedInvitationIsAccepted()
     QVERIFY(failed.wait(20000));
     QCOMPARE(failed.at(0).at(0).value<MCollaboration>().token(), token);
     QCOMPARE(failed.at(0).at(1).value<MCollaboration::Error>(), MCollaboration::ServerError);
+    // A throttled one is no refusal either: it is said failed, not refused with a reason.
+    QVERIFY(server.forceStatus(QStringLiteral("/api/v1/invites/%1/accept.json").arg(token), 429,
+                               R"({"errors":["Slow down"]})"));
+    manager->accept(invitation);
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(failed.at(1).at(1).value<MCollaboration::Error>(), MCollaboration::ServerError);
 
     manager->accept(invitation);
     QVERIFY(accepted.wait(20000));
@@ -170,15 +176,15 @@ void TestCollaborationManager::receivedInvitationIsAccepted()
     // The service's reasons come back as the record's error code.
     manager->accept(invitation);
     QVERIFY(failed.wait(20000));
-    QCOMPARE(failed.at(1).at(1).value<MCollaboration::Error>(), MCollaboration::AlreadyAccepted);
-    QCOMPARE(failed.at(1).at(0).value<MCollaboration>().errorCode(),
+    QCOMPARE(failed.at(2).at(1).value<MCollaboration::Error>(), MCollaboration::AlreadyAccepted);
+    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().errorCode(),
              MCollaboration::AlreadyAccepted);
     MCollaboration unknown(QVariantMap{{"token", "no-such-token"}}, MCollaboration::FileTransfer);
     unknown.setResource(destination);
     manager->accept(unknown);
     QVERIFY(failed.wait(20000));
-    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().token(), QStringLiteral("no-such-token"));
-    QCOMPARE(failed.at(2).at(0).value<MCollaboration>().errorCode(), MCollaboration::NotFound);
+    QCOMPARE(failed.at(3).at(0).value<MCollaboration>().token(), QStringLiteral("no-such-token"));
+    QCOMPARE(failed.at(3).at(0).value<MCollaboration>().errorCode(), MCollaboration::NotFound);
 }
 
 void TestCollaborationManager::answersReachTheSender()
@@ -307,7 +313,7 @@ void TestCollaborationManager::pollsSurviveFailures()
     QVERIFY(inviteSent.wait(20000));
     const QString own = inviteSent.at(0).at(0).value<MCollaboration>().token();
 
-    // A listing the gateway refused is sent again until it is answered.
+    // A listing the gateway answered 502 is sent again until it is answered.
     manager->listSentInvitations(MCollaboration::FileTransfer);
     QVERIFY(listedSent.wait(PollWait));
     QCOMPARE(requestsTo(sentPath).size(), 3);
@@ -359,7 +365,7 @@ void TestCollaborationManager::lostListingIsAskedAgain_data()
         // Qt sends a dropped GET again once by itself.
         QTest::addRow("%sdropped after it was made", qPrintable(listing)) << sent << "drop" << 3;
         QTest::addRow("%sanswered without its list", qPrintable(listing)) << sent << "garbled" << 2;
-        QTest::addRow("%srefused five times", qPrintable(listing)) << sent << "refused" << 6;
+        QTest::addRow("%sanswered 503 five times", qPrintable(listing)) << sent << "503" << 6;
     }
 }
 
@@ -383,7 +389,7 @@ void TestCollaborationManager::lostListingIsAskedAgain()
     const QString token = made.at(0).toObject().value("token").toString();
     if (fault == QLatin1String("garbled"))
         QVERIFY(server.replaceAnswer(path, 200, R"({"invites": "none"})"));
-    else if (fault == QLatin1String("refused"))
+    else if (fault == QLatin1String("503"))
         QVERIFY(server.forceStatus(path, 503, R"({"errors":["Busy"]})", 5));
     else
         QVERIFY(server.loseAnswer(path, fault, 2));
@@ -406,7 +412,7 @@ void TestCollaborationManager::lostListingIsAskedAgain()
         manager->listReceivedInvitations(MCollaboration::FileTransfer);
     QCOMPARE(waitForToken(listed, token).token(), token);
     QCOMPARE(listed.size(), 1);
-    QCOMPARE(told, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(told, fault == QLatin1String("503") ? 1 : 0);
     int listings = 0;
     for (const QJsonValue &request : requestsTo(path)) {
         const QString wait = QUrlQuery(request["query"].toString()).queryItemValue("wait");

@@ -332,7 +332,7 @@ void TestContactsManager::lostListingIsAskedAgain_data()
     QTest::newRow("dropped after it was made") << QStringLiteral("drop") << 3;
     QTest::newRow("stalled after it was made") << QStringLiteral("stall") << 2;
     QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
-    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+    QTest::newRow("answered 503 five times") << QStringLiteral("503") << 6;
 }
 
 // A contacts listing lost after the service made it is asked again until the contacts come;
@@ -347,7 +347,7 @@ void TestContactsManager::lostListingIsAskedAgain()
         QVERIFY(server.drip(contactsPath, 5000));
     } else if (fault == QLatin1String("garbled")) {
         QVERIFY(server.replaceAnswer(contactsPath, 200, R"({"contacts": 7})"));
-    } else if (fault == QLatin1String("refused")) {
+    } else if (fault == QLatin1String("503")) {
         QVERIFY(server.forceStatus(contactsPath, 503, R"({"errors":["Busy"]})", 5));
     } else {
         QVERIFY(server.loseAnswer(contactsPath, fault, 2));
@@ -364,7 +364,7 @@ void TestContactsManager::lostListingIsAskedAgain()
     QVERIFY(ready.size() > 0 || ready.wait(120000));
     QCOMPARE(ready.size(), 1);
     QVERIFY(emails(ready.at(0).at(0).value<QList<MUserAccount>>()).contains(seededEmail));
-    QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(events.count(listingFailureTold), fault == QLatin1String("503") ? 1 : 0);
     // Read whole, it says the failure told has ended.
     QTRY_COMPARE(events.count(listingFailureEnded), events.count(listingFailureTold));
     QCOMPARE(server.requestsTo(contactsPath).size(), requests);

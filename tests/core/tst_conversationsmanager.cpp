@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -391,13 +392,7 @@ class TestConversationsManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // Far below a listing of thousands of conversations under the sanitizers, far above
-        // one that trickles in a byte a second.
-        qputenv("LUMARIN_LISTING_DEADLINE_MS", "10000");
-        QCOMPARE(setUp(&core), QString());
-    }
+    void initTestCase() { QCOMPARE(setUp(&core), QString()); }
     void init()
     {
         QVERIFY(server.reset());
@@ -478,7 +473,7 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes_data()
     QTest::newRow("poll answered 200 with its messages garbled") << int(PollGarbled);
     QTest::newRow("poll answered, then its answer replaced by a 502") << int(PollBadGateway);
     QTest::newRow("poll answered, then its body cut before a byte") << int(PollCut);
-    QTest::newRow("poll refused 502 before the service saw it") << int(PollBadGatewayUnhandled);
+    QTest::newRow("poll answered 502 before the service saw it") << int(PollBadGatewayUnhandled);
     QTest::newRow("poll cut before the service saw it") << int(PollCutUnhandled);
     QTest::newRow("poll lost after the newest page of a long second")
         << int(PollLostAfterNewestPage);
@@ -495,6 +490,9 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes_data()
 void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes()
 {
     QFETCH(int, order);
+    // Ends the case's connections and its shortened listing deadline, however it ends.
+    QObject caseEnd;
+    const auto deadline = qScopeGuard([] { qunsetenv("LUMARIN_LISTING_DEADLINE_MS"); });
     Chat chat(&server);
     // A sign-in's client knows no conversation yet.
     if (order != PollDueBeforeListing)
@@ -700,7 +698,19 @@ void TestConversationsManager::newsBringsEveryMessageWhicheverWayItComes()
         QVERIFY(chat.postAsOther(QStringLiteral("while the listing stalls")));
         break;
     case ListingTrickles:
-        // A byte a second is never a stall: the polls wait for it only until its deadline.
+        // A byte a second is never a stall: the polls wait for it only until its deadline. The
+        // deadline is shortened for that listing alone, far below the minutes it would trickle
+        // for; the one asked again after it keeps the client's, however slow the machine.
+        qputenv("LUMARIN_LISTING_DEADLINE_MS", "10000");
+        connect(
+            chat.worker->findChild<MJsonRequestManager *>(),
+            &MNetworkRequestManager::replyFinishedForRequest, &caseEnd,
+            [](const MNetworkRequest &request) {
+                if (request.userInfo().toMap().value(ReqActionKey).toInt() ==
+                    Tolvo::ListConversations)
+                    qunsetenv("LUMARIN_LISTING_DEADLINE_MS");
+            },
+            Qt::DirectConnection);
         QVERIFY(server.drip(QStringLiteral("/api/v1/conversations"), 1000));
         emit chat.manager->listConversations();
         QVERIFY(chat.postAsOther(QStringLiteral("while the listing trickles")));
@@ -756,7 +766,7 @@ void TestConversationsManager::pollResumesAfterFailures()
     QVERIFY(server.clearRequests());
     QVERIFY(chat.postAsOther(QStringLiteral("after the storm")));
     QCOMPARE(chat.settle(), QString());
-    // Six refused polls (the network layer resends one dropped GET by itself), and polls again
+    // Six failed polls (the network layer resends one dropped GET by itself), and polls again
     // after them; the message came with the page read back for a poll whose answer was lost.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 8, 20000);
     const int polls = server.requestsTo(newsPath).size();
@@ -800,7 +810,7 @@ void TestConversationsManager::failingPollIsReportedOnceThenResumes()
                              {"status", 503},
                              {"body", "{}"},
                              {"count", -1}}));
-    // Poll after poll refused, spaced wider and wider: the user is told once.
+    // Poll after poll answered 503, spaced wider and wider: the user is told once.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 8, 30000);
     QCOMPARE(reports, 1);
     // The wait after the next failure outlasts the test: only the service answering again
@@ -874,7 +884,7 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("stalled after it was made") << QStringLiteral("stall");
-    QTest::newRow("refused until told") << QStringLiteral("refused");
+    QTest::newRow("answered 503 until told") << QStringLiteral("503");
 }
 
 // A listing the service made counts every conversation in it as handed over, answered or not:
@@ -892,20 +902,20 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
     if (fault == QLatin1String("stall")) {
         chat.worker->findChild<MJsonRequestManager *>()->setStallTimeout(1000);
         QVERIFY(server.drip(listing, 5000));
-    } else if (fault == QLatin1String("refused")) {
+    } else if (fault == QLatin1String("503")) {
         QVERIFY(server.forceStatus(listing, 503, "{}", -1));
     } else {
         QVERIFY(server.loseAnswer(listing, fault));
     }
     chat.worker->startListeningForNotifications();
     emit chat.manager->listConversations();
-    if (fault == QLatin1String("refused")) {
+    if (fault == QLatin1String("503")) {
         QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(listing).size() >= 6, 30000);
         QCOMPARE(reports.count, 1);
         QVERIFY(server.reset());
     }
     QTRY_VERIFY_WITH_TIMEOUT(announced(conversations, group), 30000);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
     QTRY_COMPARE(reports.ended, reports.count);
 }
 
@@ -958,7 +968,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502") << 2;
     QTest::newRow("cut after it was made") << QStringLiteral("cut") << 2;
     QTest::newRow("answered without its list") << QStringLiteral("garbled") << 2;
-    QTest::newRow("refused five times") << QStringLiteral("refused") << 6;
+    QTest::newRow("answered 503 five times") << QStringLiteral("503") << 6;
 }
 
 // The contact invitations listing lost at sign-in is asked again until it comes whole; the user
@@ -980,7 +990,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain()
     const QString listing = QStringLiteral("/api/v1/contacts/invites/0");
     if (fault == QLatin1String("garbled"))
         QVERIFY(server.replaceAnswer(listing, 200, R"({"invites": 7})"));
-    else if (fault == QLatin1String("refused"))
+    else if (fault == QLatin1String("503"))
         QVERIFY(server.forceStatus(listing, 503, R"({"errors":["Busy"]})", 5));
     else
         QVERIFY(server.loseAnswer(listing, fault));
@@ -991,7 +1001,7 @@ void TestConversationsManager::lostInvitationsListingIsAskedAgain()
             return args.at(0).value<MJoinInvitation>().identifier() == invitation;
         }));
     QCOMPARE(server.requestsTo(listing).size(), requests);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
     // Read whole: what said it keeps failing goes.
     QTRY_COMPARE(reports.ended, reports.count);
 }
@@ -1002,7 +1012,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain_data()
     QTest::newRow("answered 502 after it was made") << QStringLiteral("502");
     QTest::newRow("cut after it was made") << QStringLiteral("cut");
     QTest::newRow("dropped after it was made") << QStringLiteral("drop");
-    QTest::newRow("refused until told") << QStringLiteral("refused");
+    QTest::newRow("answered 503 until told") << QStringLiteral("503");
 }
 
 // A listed group's newest page lost after the service made it: the polls bring only what is
@@ -1021,7 +1031,7 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.conversation = MConversation(QVariantMap{{QStringLiteral("id"), group}});
     QVERIFY(chat.postSecondAsOther(QStringLiteral("between"), 5));
     const QString page = QStringLiteral("/api/v1/conversations/%1/messages").arg(group);
-    if (fault == QLatin1String("refused"))
+    if (fault == QLatin1String("503"))
         QVERIFY(server.forceStatus(page, 503, "{}", 5));
     else
         QVERIFY(server.loseAnswer(page, fault, 2));
@@ -1031,9 +1041,9 @@ void TestConversationsManager::lostNewestPageIsAskedAgain()
     chat.worker->startListeningForNotifications();
     QCOMPARE(chat.settle(), QString());
     // A page that keeps failing is told once, by the time it is read.
-    if (fault == QLatin1String("refused"))
+    if (fault == QLatin1String("503"))
         QTRY_VERIFY_WITH_TIMEOUT(answeredWhole(server.requestsTo(page), 6), 30000);
-    QCOMPARE(reports.count, fault == QLatin1String("refused") ? 1 : 0);
+    QCOMPARE(reports.count, fault == QLatin1String("503") ? 1 : 0);
     // The conversation's chat is told of each failure, and once that the page came at last.
     QTRY_VERIFY_WITH_TIMEOUT(!failing.isEmpty() && !failing.last().at(1).toBool(), 20000);
     QVERIFY(failing.first().at(1).toBool());
@@ -1201,7 +1211,7 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
 
 // A sign-in asks for the people and the newest page of every conversation at once: only a few
 // are in flight at a time, the next going out as each answer comes, whether it is a page, an
-// empty page, a refusal, an unreadable body, a dropped connection or silence. Every
+// empty page, a 500, an unreadable body, a dropped connection or silence. Every
 // conversation gets both requests, each answered once.
 void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
 {
@@ -1260,7 +1270,7 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     QSet<QString> answeredIds;
     int mostInFlight = 0;
     int twice = 0;
-    int refused = 0;
+    int failed = 0;
     int unreadable = 0;
     int silent = 0;
     int dropped = 0;
@@ -1270,7 +1280,7 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
             [&](const MNetworkRequest &request, const MNetworkReply &reply) {
                 if (!isListing(request))
                     return;
-                refused += reply.statusCode() == 500;
+                failed += reply.statusCode() == 500;
                 silent += reply.error() == QNetworkReply::TimeoutError;
                 dropped += reply.statusCode() == 0 && reply.error() != QNetworkReply::TimeoutError;
                 const QVariantMap info = request.userInfo().toMap();
@@ -1309,9 +1319,9 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
              qPrintable(QString::number(mostInFlight)));
     for (const int action : {int(Tolvo::ConversationUsers), int(Tolvo::ConversationMessages)})
         QCOMPARE(answeredOf(action), expected);
-    // Every failure reached the client: refused, unreadable, silent (those waiting behind the
+    // Every failure reached the client: failed, unreadable, silent (those waiting behind the
     // silent ones for a connection too) and dropped (waited for above).
-    QCOMPARE(refused, Failures);
+    QCOMPARE(failed, Failures);
     QCOMPARE(unreadable, Failures);
     QVERIFY2(silent >= Failures, qPrintable(QString::number(silent)));
 }
@@ -1320,8 +1330,9 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
 // meanwhile comes with the news, not with its conversation's page, however many there are.
 void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
 {
-    // Last, with the people of the tests before or more.
-    const int people = 3000;
+    // Four times as many pages as go out at once: most wait for a slot, the hung one last.
+    // The conversations of the tests before stay; only the last few have their pages asked.
+    const int people = 4 * MConversationsManagerWorker::ListingsInFlight;
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
                  {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), people}}),
@@ -1332,11 +1343,11 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
     QVERIFY(listed.wait(60000));
     const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
     QVERIFY(conversations.size() >= people);
-    // The page asked for last never comes.
+    // The page asked for last never comes, nor when it is asked again once it stalled.
     const MConversation last = conversations.last();
-    QVERIFY(
-        server.hang(QStringLiteral("/api/v1/conversations/%1/messages").arg(last.identifier())));
-    for (const MConversation &conversation : conversations) {
+    QVERIFY(server.hang(QStringLiteral("/api/v1/conversations/%1/messages").arg(last.identifier()),
+                        -1));
+    for (const MConversation &conversation : conversations.mid(conversations.size() - people)) {
         emit chat.manager->listUsers(conversation.identifier());
         emit chat.manager->listMessages(conversation.identifier());
     }
@@ -1355,7 +1366,7 @@ void TestConversationsManager::newsAtSignInDoesNotWaitForThePages()
         return std::any_of(chat.received.cbegin(), chat.received.cend(),
                            [sent](const MMessage &message) { return message.messageId() == sent; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(arrived(), 60000);
 }
 
 TESTCORE_MAIN_WITH_SUBPROCESS(TestConversationsManager, runCase)

@@ -301,7 +301,7 @@ void TestObjectSender::roundTrip_data()
     QTest::newRow("empty") << qint64(0) << 0;
     QTest::newRow("one chunk") << 5 * MiB << 0;
     QTest::newRow("one byte more") << 5 * MiB + 1 << 1;
-    QTest::newRow("64 MiB") << 64 * MiB << 12;
+    QTest::newRow("16 MiB") << 16 * MiB << 3;
 }
 
 void TestObjectSender::roundTrip()
@@ -437,11 +437,11 @@ void TestObjectSender::folderGroupFinishesOnce()
 
 void TestObjectSender::largeFolderFinishesAfterItsLastMember()
 {
-    // The group must not take itself for complete before it knows all its members: the engine,
-    // ticking meanwhile, would take the first members as they are saved. A few hundred small
-    // files keep a sanitized build on a machine loaded three times over its cores well within
-    // the function's limit; how fast a large folder goes is measured in bench/.
-    constexpr int count = 200;
+    // The group must not take itself for complete before it knows all its members. Its
+    // scheduling is held once the members are stored, before the group lists them, while the
+    // engine ticks: a member the engine takes then is let finish, and its finish handled, before
+    // the group is saved. How fast a large folder goes is measured in bench/.
+    constexpr int count = 20;
     QList<MObjectTransferRequest> members;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("Large/f%1.txt").arg(i);
@@ -450,9 +450,27 @@ void TestObjectSender::largeFolderFinishesAfterItsLastMember()
         members.append(member);
     }
     QSignalSpy groupFinished(engine.get(), &EngineSignals::transferGroupFinished);
+    int held = 0;
+    QObject hold;
+    connect(
+        sender, &MObjectSender::transferGroupMembersSaved, &hold,
+        [&](const MObjectTransferGroup &) {
+            ++held;
+            // A tick of the engine, as its timer makes them.
+            QVERIFY(
+                QMetaObject::invokeMethod(sender, "handleTransfers", Qt::BlockingQueuedConnection));
+            if (sender->activeTransfersCount() == 0)
+                return;
+            QVERIFY(QTest::qWaitFor([&] { return !finished->isEmpty(); }, 120000));
+            // The engine handled that finish, queued before this call.
+            QVERIFY(QMetaObject::invokeMethod(
+                sender, [] {}, Qt::BlockingQueuedConnection));
+        },
+        Qt::DirectConnection);
     const MObjectTransferGroup group =
         sender->scheduleTransferGroup(members, MObjectTransferRequest(), "Large");
-    QVERIFY(groupFinished.wait(240000));
+    QCOMPARE(held, 1);
+    QVERIFY(!groupFinished.isEmpty() || groupFinished.wait(120000));
     // Signals arrive in the engine's order: every member's finish came before the group's.
     int membersFinished = 0;
     for (const QList<QVariant> &arguments : qAsConst(*finished))

@@ -704,7 +704,8 @@ void TestKerloLocalSocial::socialSeed()
         {"contacts", QJsonArray{QJsonObject{{"email", bob}, {"first_name", "Bob"}}}},
         {"contact_count", 3},
         {"groups", QJsonArray{QJsonObject{{"name", "Team"}, {"members", QJsonArray{bob}}}}},
-        {"group_count", 2}};
+        {"group_count", 2},
+        {"inviter_count", 2}};
     QByteArray reply;
     QCOMPARE(server.control("POST", "/social-seed", body, &reply), 200);
     QCOMPARE(QJsonDocument::fromJson(reply)["contacts"].toArray().size(), 4);
@@ -720,11 +721,25 @@ void TestKerloLocalSocial::socialSeed()
         return get(ann, "/conversations").json["conversations"].toArray().size();
     };
     QCOMPARE(conversations(), 4 + 3);
+    // The generated inviters are no contacts: each has invited the user.
+    const auto invited = [&] {
+        QStringList senders;
+        for (const QJsonValue &invitation :
+             get(ann, "/contacts/invites/0?id=0").json["invites"].toArray())
+            senders.append(invitation["sender"]["email"].toString());
+        senders.sort();
+        return senders;
+    };
+    const QStringList inviters{QStringLiteral("seed-inviter-1@contacts.kerlo.local"),
+                               QStringLiteral("seed-inviter-2@contacts.kerlo.local")};
+    QCOMPARE(invited(), inviters);
 
-    // Again: the same people stay one contact and one main conversation each.
+    // Again: the same people stay one contact and one main conversation each, and the same
+    // inviters one pending invitation each.
     QCOMPARE(server.control("POST", "/social-seed", body), 200);
     QCOMPARE(get(ann, "/contacts.json").json["contacts"].toArray().size(), 4);
     QCOMPARE(conversations(), 4 + 3 + 3);
+    QCOMPARE(invited(), inviters);
 
     // Refused: nobody with that e-mail, counts that are not small non-negative integers.
     QCOMPARE(server.control("POST", "/social-seed", {{"email", "nobody@example.org"}}), 404);
@@ -735,6 +750,9 @@ void TestKerloLocalSocial::socialSeed()
         QCOMPARE(
             server.control("POST", "/social-seed", {{"email", ann.email}, {"group_count", count}}),
             400);
+        QCOMPARE(server.control("POST", "/social-seed",
+                                {{"email", ann.email}, {"inviter_count", count}}),
+                 400);
     }
     QCOMPARE(get(ann, "/contacts.json").json["contacts"].toArray().size(), 4);
 }

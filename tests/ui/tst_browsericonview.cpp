@@ -392,21 +392,21 @@ void TestBrowserIconView::changesWithoutListingStillComplete()
     // change ends all the same, once.
     const QString metadata = QStringLiteral("/api/v1/objects/metadata/Photos");
     const QString listing = QStringLiteral("/api/v1/objects/list/Photos");
-    int refusedRuns = 0;
-    const auto refusedOnce = [&](const std::function<bool()> &fault) {
-        const int before = refusedRuns;
+    int failedRuns = 0;
+    const auto failedOnce = [&](const std::function<bool()> &fault) {
+        const int before = failedRuns;
         QVERIFY(fault());
-        hub->changeToPath(QStringLiteral("/Photos"), this, [&refusedRuns] { ++refusedRuns; });
-        QTRY_COMPARE(refusedRuns, before + 1);
+        hub->changeToPath(QStringLiteral("/Photos"), this, [&failedRuns] { ++failedRuns; });
+        QTRY_COMPARE(failedRuns, before + 1);
     };
-    refusedOnce([&] { return m_server.forceStatus(listing, 404, "{}", 1, "GET"); });
-    refusedOnce([&] { return m_server.forceStatus(listing, 503, "{}", 1, "GET"); });
-    refusedOnce([&] { return m_server.forceStatus(metadata, 404, "{}", 1, "GET"); });
-    refusedOnce(
+    failedOnce([&] { return m_server.forceStatus(listing, 404, "{}", 1, "GET"); });
+    failedOnce([&] { return m_server.forceStatus(listing, 503, "{}", 1, "GET"); });
+    failedOnce([&] { return m_server.forceStatus(metadata, 404, "{}", 1, "GET"); });
+    failedOnce(
         [&] { return m_server.forceStatus(metadata, 500, R"({"errors":["broken"]})", 1, "GET"); });
-    refusedOnce([&] { return m_server.forceStatus(metadata, 200, "not json", 1, "GET"); });
-    refusedOnce([&] { return m_server.drop(metadata, 1, "GET"); });
-    QCOMPARE(refusedRuns, 6);
+    failedOnce([&] { return m_server.forceStatus(metadata, 200, "not json", 1, "GET"); });
+    failedOnce([&] { return m_server.drop(metadata, 1, "GET"); });
+    QCOMPARE(failedRuns, 6);
 
     // Two changes to one folder: each completion once, after the view has the children.
     int runs = 0;
@@ -425,7 +425,7 @@ void TestBrowserIconView::changesWithoutListingStillComplete()
     QTRY_VERIFY(laterRun);
     QCOMPARE(runs, 2);
     QCOMPARE(fileRuns, 1);
-    QCOMPARE(refusedRuns, 6);
+    QCOMPARE(failedRuns, 6);
     QCOMPARE(window()->windowTitle(), QStringLiteral("Documents"));
 }
 

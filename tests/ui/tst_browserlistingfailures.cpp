@@ -165,8 +165,12 @@ QString TestBrowserListingFailures::statusText() const
 bool TestBrowserListingFailures::fail(const QString &folder, const Failure &failure)
 {
     const QString path = folder == QLatin1String("/") ? ListingPrefix : ListingPrefix + folder;
-    if (failure.dripMs > 0)
+    if (failure.dripMs > 0) {
+        // The deadline is shortened for that listing alone, far below the minutes it would
+        // trickle for; the case gives it back once the listing failed.
+        qputenv("LUMARIN_LISTING_DEADLINE_MS", "4000");
         return m_server.drip(path, failure.dripMs, 1, QStringLiteral("GET"));
+    }
     if (failure.status == 0)
         return m_server.hang(path, 1, QStringLiteral("GET"));
     return m_server.forceStatus(path, failure.status, failure.body, 1, QStringLiteral("GET"),
@@ -246,6 +250,7 @@ void TestBrowserListingFailures::initTestCase()
 
 void TestBrowserListingFailures::init()
 {
+    qunsetenv("LUMARIN_LISTING_DEADLINE_MS");
     QVERIFY(m_server.reset());
     if (MCGoToFolderPanel *panel = m_shell.delegate()->goToFolderPanel())
         panel->reject();
@@ -333,6 +338,7 @@ void TestBrowserListingFailures::failedListingIsSaidAndReloadListsAgain()
 
     QTRY_VERIFY2_WITH_TIMEOUT(failedWith(reason), qPrintable(icons()->loadStateLabel()->text()),
                               20000);
+    qunsetenv("LUMARIN_LISTING_DEADLINE_MS");
     const QString title = shown == QLatin1String("/") ? QStringLiteral("Kerlo Home") : name;
     QCOMPARE(window()->windowTitle(), title);
     QCOMPARE(MCManager::sharedManager()->currentPath(), shown);
@@ -404,7 +410,6 @@ int main(int argc, char **argv)
 {
     isolateEnvironment();
     qputenv("LUMARIN_STALL_TIMEOUT_MS", "5000");
-    qputenv("LUMARIN_LISTING_DEADLINE_MS", "4000");
     QApplication app(argc, argv);
     TestBrowserListingFailures test;
     return QTest::qExec(&test, argc, argv);

@@ -588,13 +588,13 @@ void TestPeopleNotify::aThousandInvitationsAreCountedAsTheLocaleWritesNumbers()
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+    // The fewest that a group separator shows in, made in one request to the service.
     const int many = 1000;
-    for (qint64 i = hub->unreadNotifications(); i < many; ++i) {
-        const QString email = QStringLiteral("many%1@kerlo.local").arg(i);
-        QVERIFY(
-            !m_server.createUser(email, QStringLiteral("pw"), {{"first_name", "Many"}}).isEmpty());
-        QVERIFY(!m_server.inviteContactAs(email, QLatin1String(DemoEmail)).isEmpty());
-    }
+    const qint64 unread = hub->unreadNotifications();
+    QCOMPARE(m_server.control(
+                 "POST", QStringLiteral("/social-seed"),
+                 {{"email", QString::fromLatin1(DemoEmail)}, {"inviter_count", many - unread}}),
+             200);
     QTRY_COMPARE_WITH_TIMEOUT(hub->unreadNotifications(), many, 60000);
     MCMessagesController *page = messagesPage();
     page->tableView()->clearSelection();

@@ -1,4 +1,4 @@
-// Signing in through the window as the demo user with hundreds of contacts while kerlo-local
+// Signing in through the window as the demo user with a hundred contacts while kerlo-local
 // answers the conversations' requests at the pace of a distant service: a message the user
 // sends meanwhile goes out behind a few of the conversations' listings, not behind all of them;
 // the news poll goes out while the conversations' people and histories are still being listed,
@@ -26,11 +26,13 @@ using namespace ShellTest;
 
 namespace {
 
-constexpr int ContactCount = 400;
+// Two listings each, far more than the twelve the client keeps in flight, and more than the
+// 24 a message may find ahead of it.
+constexpr int ContactCount = 100;
 // Twelve listings in flight at this delay take about ten seconds for all: long enough that a
 // message typed once the first contact shows goes out while they are still under way, even on a
 // loaded machine.
-constexpr int ReplyDelayMs = 150;
+constexpr int ReplyDelayMs = 600;
 const QString ConversationsPath = QStringLiteral("/api/v1/conversations/");
 const QString NewsPath = QStringLiteral("/api/v1/conversations/notifications");
 
@@ -126,7 +128,7 @@ void TestPeopleSignIn::messageSentMeanwhileGoesOutAheadOfTheListings()
         (post = firstRequest(m_server.requests(), postPath, QStringLiteral("POST"))) >= 0, 30000);
     // Only the few listings in flight when it was sent went out before it (the client keeps
     // twelve in flight, and a slot freed while the message was typed and sent is taken again:
-    // two rounds at most, where a queue of every listing put hundreds ahead), and the listing
+    // two rounds at most, where a queue of every listing put them all ahead), and the listing
     // went on after it.
     const QJsonArray log = m_server.requests();
     const int ahead = listingsAmong(log, post) - askedBefore;

@@ -348,7 +348,7 @@ void MCollaborationManagerPrivate::handleAcceptFailure(int status, const QVarian
         // A refusal is told with the service's reason; it is not an answer that got lost.
         qCWarning(lcCoreSocial,
                   "(MCollaborationManager) Accepting an invitation failed with status %d", status);
-        const bool refused = status >= 400 && status < 500;
+        const bool refused = MListingRetry::isRefusal(status);
         const MCollaboration::Error kind = refused      ? MCollaboration::Refused
                                            : status > 0 ? MCollaboration::ServerError
                                                         : MCollaboration::NoAnswer;

@@ -1032,8 +1032,7 @@ bool MConversationsManagerWorker::readBack(const QVariantMap &answer, int action
     const int status = reply.statusCode();
     if (status != 200) {
         // Refused for good (a group the user was taken out of, say): there is nothing to read.
-        const bool refused =
-            status >= 400 && status < 500 && status != 401 && status != 408 && status != 429;
+        const bool refused = MListingRetry::isRefusal(status);
         if (refused && action == Tolvo::ConversationMessages) {
             const qlonglong id =
                 request.userInfo().toMap().value(ReqMapKey).toMap().value(IdKey).toLongLong();

@@ -189,6 +189,7 @@ void MObjectSenderPrivate::_shutdown()
     disconnectAll(&MObjectSender::transferProgressed);
     disconnectAll(&MObjectSender::transferPaused);
     disconnectAll(&MObjectSender::transferGroupScheduled);
+    disconnectAll(&MObjectSender::transferGroupMembersSaved);
     disconnectAll(&MObjectSender::transferGroupStarted);
     disconnectAll(&MObjectSender::transferGroupProgressed);
     disconnectAll(&MObjectSender::transferGroupPaused);
@@ -303,6 +304,7 @@ MObjectSender::scheduleTransferGroup(const QList<MObjectTransferRequest> &reques
     }
     // One transaction for the whole group: a folder of thousands of files is queued at once.
     MObjectTransfer::saveAll(transfers);
+    emit transferGroupMembersSaved(group);
     for (MObjectTransfer &transfer : transfers)
         group.addTransfer(transfer);
     group.save();

@@ -72,6 +72,9 @@ signals:
     void transferProgressed(const MObjectTransfer &transfer);
     void transferPaused(const MObjectTransfer &transfer);
     void transferGroupScheduled(const MObjectTransferGroup &group);
+    // On the scheduling thread, once a group's members are stored and before the group lists
+    // them: none of them may start before the group knows them all.
+    void transferGroupMembersSaved(const MObjectTransferGroup &group);
     void transferGroupStarted(const MObjectTransferGroup &group);
     void transferGroupProgressed(const MObjectTransferGroup &group);
     void transferGroupPaused(const MObjectTransferGroup &group);
