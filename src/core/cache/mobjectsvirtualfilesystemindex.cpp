@@ -288,10 +288,7 @@ QStringList MObjectsVirtualFileSystem::unsentFiles(const QString &root)
             QString key;
             MFSINode node;
             stream >> key;
-            if (version < 2)
-                readFirstVersion(stream, node);
-            else
-                stream >> node;
+            readNode(stream, node, version);
             if (stream.status() != QDataStream::Ok)
                 break;
             held.insert(key, node.indexedHash);
