@@ -214,7 +214,6 @@ void TestShellSocial::namelessGroupIsListedAsNoName()
     QCOMPARE(rows.first().data().toString(), QStringLiteral("NO NAME"));
 }
 
-
 // The polls keep failing: the user is told beside the window, goes on using it meanwhile, and
 // the notice goes by itself once the news comes again.
 void TestShellSocial::failingNewsIsToldBesideTheWindowUntilItComes()
