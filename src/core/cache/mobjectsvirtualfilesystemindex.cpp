@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QThread>
+#include <QVector>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -40,6 +41,23 @@ qint64 entrySize(qint16 version)
     return version < 2    ? FirstVersionEntrySize
            : version == 2 ? SecondVersionEntrySize
                           : MinimumEntrySize;
+}
+
+// The entries that follow the index's header, in the order written, up to the first damage:
+// false when one could not be read whole.
+bool readEntries(QDataStream &stream, qint16 version, qint32 count,
+                 QVector<QPair<QString, MFSINode>> *entries)
+{
+    for (qint32 i = 0; i < count; ++i) {
+        QString key;
+        MFSINode node;
+        stream >> key;
+        readNode(stream, node, version);
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        entries->append({key, node});
+    }
+    return true;
 }
 
 } // namespace
@@ -158,22 +176,17 @@ bool MObjectsVirtualFileSystemPrivate::readIndexLocked(Events *events)
     }
     stream >> version >> count;
     // Entries read before any damage are kept; a count the file cannot hold is damage too.
-    QMap<QString, MFSINode> entries;
+    QVector<QPair<QString, MFSINode>> read;
     bool damaged = stream.status() != QDataStream::Ok || count < 0 ||
-                   count > (file.size() - file.pos()) / entrySize(version);
-    for (qint32 i = 0; !damaged && i < count; ++i) {
-        QString key;
-        MFSINode node;
-        stream >> key;
-        readNode(stream, node, version);
-        if (stream.status() != QDataStream::Ok) {
-            damaged = true;
-        } else if (key.isEmpty() || shadowPath(key) != key) {
+                   count > (file.size() - file.pos()) / entrySize(version) ||
+                   !readEntries(stream, version, count, &read);
+    QMap<QString, MFSINode> entries;
+    for (const auto &[key, node] : qAsConst(read)) {
+        if (key.isEmpty() || shadowPath(key) != key)
             qCWarning(lcCoreCache)
                 << "[MObjectsVFS : Warning] Dropping an index entry with a bad key:" << key;
-        } else {
+        else
             entries.insert(key, node);
-        }
     }
     if (!damaged && !stream.atEnd())
         damaged = true;
@@ -282,17 +295,12 @@ QStringList MObjectsVirtualFileSystem::unsentFiles(const QString &root)
         qint16 version = 0;
         qint32 count = 0;
         stream >> magic >> version >> count;
-        const bool known = stream.status() == QDataStream::Ok &&
-                           magic == MObjectsVirtualFileSystemPrivate::IndexMagic && count >= 0;
-        for (qint32 i = 0; known && i < count; ++i) {
-            QString key;
-            MFSINode node;
-            stream >> key;
-            readNode(stream, node, version);
-            if (stream.status() != QDataStream::Ok)
-                break;
+        QVector<QPair<QString, MFSINode>> read;
+        if (stream.status() == QDataStream::Ok &&
+            magic == MObjectsVirtualFileSystemPrivate::IndexMagic && count >= 0)
+            readEntries(stream, version, count, &read);
+        for (const auto &[key, node] : qAsConst(read))
             held.insert(key, node.indexedHash);
-        }
     }
     const QString objects = root + QStringLiteral("/objects");
     QStringList unsent;
