@@ -113,6 +113,20 @@ void MObjectsVirtualFileSystem::fileChanged(const QString &path)
                 << "as deleted";
             return;
         }
+        // An editor saving by moving the copy to its backup's name and writing a new file
+        // under this one is no deletion, however long the new file takes: the name is watched
+        // again, and the new file goes up as an edit of the remote one. Should none ever come
+        // (the editor failed), the remote file stays as it was, the copy is missing until the
+        // next start drops its entry as a copy gone, and the backup, an editor's file, is
+        // never uploaded.
+        const QString backup = d->editorFileOfCopyLocked(path);
+        if (!backup.isEmpty()) {
+            qCInfo(lcCoreCache) << "[MObjectsVFS : Info] Moved to" << backup
+                                << "by an editor's save: waiting for" << path;
+            if (!d->watcher->addFile(path))
+                qCDebug(lcCoreCache) << "[MObjectsVFS : Error] Cannot watch for path" << path;
+            return;
+        }
         qCInfo(lcCoreCache) << "[MObjectsVFS : Info] Deleted path" << path;
         d->removeLocked(key, true, true, false, &events);
     }
