@@ -36,10 +36,9 @@ void MObjectsVirtualFileSystem::timerEvent(QTimerEvent *event)
         d->checkRetryTimerId = 0;
         sendCheckRequest();
     } else if (d->missingFileTimers.contains(id)) {
-        // The record stays: the change detection below tells the re-check from a first miss.
-        const QString path = d->missingFileTimers.value(id);
-        killTimer(id);
-        fileChanged(path);
+        // The record stays: the change detection below tells the re-check from a first miss,
+        // and stops the timer with the record.
+        fileChanged(d->missingFileTimers.value(id));
     } else if (d->fileChangeTimers.contains(id)) {
         const QString path = d->fileChangeTimers.take(id);
         killTimer(id);
