@@ -1,4 +1,5 @@
 #include "kerlolocal.h"
+#include "logcapture.h"
 #include "mabstractfileopener.h"
 #include "mnotificationmanager.h"
 #include "mobjectsender.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -75,6 +77,8 @@ private:
     // The requests that started uploads to path, oldest first, as their queries.
     QList<QUrlQuery> uploadsTo(const QString &remote) const;
     bool waitForUploads(const QString &remote, int count);
+    // The requests that deleted remote, answered or not.
+    QJsonArray deletesOf(const QString &remote) const;
     // The cache's checks of its index with the service, which go out once it is loaded.
     QJsonArray checkRequests() const;
     // Rewrites the index file as an earlier version wrote it: version 1 without the copies'
@@ -91,6 +95,7 @@ private:
 
 void TestLocalCopies::initTestCase()
 {
+    LogCapture::install();
     MAbstractFileOpener::setInstance(&opener);
     TolvoApp::instance()->setCacheEnabled(true);
     QVERIFY(core.start());
@@ -168,6 +173,18 @@ QList<QUrlQuery> TestLocalCopies::uploadsTo(const QString &remote) const
 bool TestLocalCopies::waitForUploads(const QString &remote, int count)
 {
     return QTest::qWaitFor([&] { return uploadsTo(remote).size() >= count; }, 20000);
+}
+
+QJsonArray TestLocalCopies::deletesOf(const QString &remote) const
+{
+    QJsonArray result;
+    for (const QJsonValue &request : server.requestsTo(QStringLiteral("/api/v1/objects/delete"))) {
+        const QJsonObject body =
+            QJsonDocument::fromJson(request.toObject().value("body").toString().toUtf8()).object();
+        if (body.value("paths").toArray().contains(remote))
+            result.append(request);
+    }
+    return result;
 }
 
 QJsonArray TestLocalCopies::checkRequests() const
@@ -336,9 +353,9 @@ void TestLocalCopies::editDuringADeleteIsNotSentBack()
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
 {
     // What takes the copy's place: "symbolic" or "hard" link to another file, a named "pipe",
-    // the copy gains a "second name" (a backup's hard link), or an editor saves by "renaming"
+    // the copy gains a "second name" (a backup's hard link), an editor saves by "renaming"
     // the copy to its backup's name and writing a new file, with its swap and lock files
-    // beside.
+    // beside, or nothing: the copy is "removed".
     QTest::addColumn<QString>("place");
     // The other file's name is removed (the copy's own second name stays) and the program
     // started again over the same index.
@@ -346,9 +363,10 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
     // The index is rewritten as an earlier version (1 or 2) wrote it, and read with the link
     // still there; 0 leaves it.
     QTest::addColumn<int>("earlierIndex");
-    // How the user's edit is saved: "into" the file at the copy's name, "beside" it and renamed
-    // over it, or, the link removed, into a new file that the file system gave the link's
-    // "inode", in this run or "inode while stopped".
+    // How the user's edit is saved: "into" the file at the copy's name, "late" into it once the
+    // cache found the copy missing past its delay, "beside" it and renamed over it, or, the
+    // link removed, into a new file that the file system gave the link's "inode", in this run
+    // or "inode while stopped"; or "none" is ever saved.
     QTest::addColumn<QString>("edit");
     QTest::newRow("symbolic link") << "symbolic" << false << 0 << "beside";
     QTest::newRow("symbolic link, removed, new file on its inode")
@@ -367,6 +385,11 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded_data()
     QTest::newRow("second name, index of the disk's previous mount, restarted")
         << "second name" << true << 2 << "into";
     QTest::newRow("renamed to a backup, swap and lock files") << "renaming" << false << 0 << "into";
+    QTest::newRow("renamed to a backup, new file after the missing-file delay")
+        << "renaming" << false << 0 << "late";
+    QTest::newRow("renamed to a backup, no new file, restarted")
+        << "renaming" << true << 0 << "none";
+    QTest::newRow("removed") << "removed" << false << 0 << "none";
 }
 
 void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
@@ -376,7 +399,9 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     // names it loses. The refusal is said once, and ends with the link: a new file of the
     // user's goes up, even on the link's inode. A copy that only gains a name is still the
     // user's copy, whatever device number its disk comes back under, and the files an editor
-    // makes beside it are the editor's, never uploaded.
+    // makes beside it are the editor's, never uploaded. Moved to its backup's name by an
+    // editor's save, the copy is not deleted on the service, however long the new file takes
+    // or if it never comes; removed, it is.
     QFETCH(QString, place);
     QFETCH(bool, restarted);
     QFETCH(int, earlierIndex);
@@ -446,6 +471,21 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
         QVERIFY(rename(local, folder + editorFiles.first()));
         for (const QString &file : editorFiles.mid(1))
             QVERIFY(writeFile(folder + file, "the editor's"));
+        if (edit != QLatin1String("into")) {
+            // The cache's check of the missing copy found it under the backup's name.
+            const QString waiting = QStringLiteral("waiting for \"%1\"").arg(local);
+            QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::messages().filter(waiting).isEmpty() ||
+                                         !deletesOf(remote).isEmpty(),
+                                     20000);
+            QVERIFY(deletesOf(remote).isEmpty());
+        }
+    } else if (place == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(local));
+        QTRY_VERIFY_WITH_TIMEOUT(!deletesOf(remote).isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(deletesOf(remote).first().toObject().value("status").toInt(), 200,
+                                  20000);
+        QVERIFY(!cache->containsObject(remote));
+        return;
     } else {
         // Put in the copy's place in one step, as an editor saves.
         const QByteArray made = QFile::encodeName(beside);
@@ -467,6 +507,25 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
         QVERIFY(consolidated);
         QCOMPARE(cache->indexedHash(remote), md5Hex("on the service"));
         QVERIFY(uploadsTo(remote).isEmpty());
+    }
+    if (edit == QLatin1String("none")) {
+        // No new file: the remote file stays, in this run and the next, which drops the missing
+        // copy's entry, and the backup is never uploaded.
+        stopManager();
+        startManager();
+        cache = manager->findChild<MObjectsVirtualFileSystem *>();
+        QSignalSpy loaded(cache, &MObjectsVirtualFileSystem::ready);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(!cache->containsObject(remote));
+        QVERIFY(cache->indexedHash(remote).isEmpty());
+        QCOMPARE(openCopy(remote), local);
+        QFile copy(local);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("on the service"));
+        QVERIFY(uploadsTo(remote).isEmpty());
+        QVERIFY(uploadsTo(remote + QLatin1Char('~')).isEmpty());
+        QVERIFY(deletesOf(remote).isEmpty());
+        return;
     }
     if (restarted) {
         if (earlierIndex) {
@@ -492,7 +551,7 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     // The user's own edit goes up, and it alone: had the other file's bytes been taken for
     // one, they would have gone up first.
     const QByteArray text = "the user's edit";
-    if (edit == QLatin1String("into")) {
+    if (edit == QLatin1String("into") || edit == QLatin1String("late")) {
         QVERIFY(writeFile(local, text));
     } else if (edit == QLatin1String("beside")) {
         // Saved by an editor that writes a new file in the copy's place.
@@ -536,6 +595,7 @@ void TestLocalCopies::linkInPlaceOfACopyIsNotUploaded()
     QCOMPARE(uploads.first().queryItemValue("final_hash"), md5Hex(text));
     QTRY_COMPARE_WITH_TIMEOUT(cache->indexedHash(remote), md5Hex(text), 20000);
     QCOMPARE(said(), secondName || renaming ? 0 : earlierIndex == 1 ? 2 : 1);
+    QVERIFY(deletesOf(remote).isEmpty());
 
     if (renaming) {
         // A file of the user's made after the editor's goes up. Once it is indexed, the scan

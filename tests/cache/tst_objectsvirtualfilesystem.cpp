@@ -492,6 +492,28 @@ void TestObjectsVirtualFileSystem::oldNamesAreFreeAfterAMove()
     QVERIFY(added.wait(5000));
     QCOMPARE(added.takeFirst(), (QVariantList{QStringList{objects() + "/M"}, true}));
 
+    // A copy an editor moved to its backup's name is waited for under its own; once its entry
+    // goes (the remote file was deleted), a file made there is the user's new file.
+    QVERIFY(writeFile(objects() + "/E/saved.txt", "saved"));
+    QVERIFY(cache->addObject(objects() + "/E/saved.txt", true));
+    QVERIFY(QFile::rename(objects() + "/E/saved.txt", objects() + "/E/saved.txt~"));
+    const QString waiting = QStringLiteral("waiting for \"%1\"").arg(objects() + "/E/saved.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::messages().filter(waiting).isEmpty(), 10000);
+    QCOMPARE(removed.count(), 0);
+    QSignalSpy staged(cache.get(), &MObjectsVirtualFileSystem::hasNewStagingObjects);
+    cache->removeObject("/E/saved.txt", false, false);
+    QCOMPARE(removed.takeFirst(), (QVariantList{"/E/saved.txt", false}));
+    QVERIFY(writeFile(objects() + "/E/saved.txt", "new file"));
+    const auto offered = [&added](const QString &path) {
+        for (const QList<QVariant> &arguments : qAsConst(added)) {
+            if (arguments.at(0).toStringList().contains(path))
+                return arguments.at(1).toBool();
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offered(objects() + "/E/saved.txt"), 5000);
+    QCOMPARE(staged.count(), 0);
+
     // What moved away is not taken for a deletion under the old names. A file deleted after
     // the moves is looked at after them.
     QVERIFY(writeFile(objects() + "/later.txt", "later"));

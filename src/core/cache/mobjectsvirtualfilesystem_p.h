@@ -68,6 +68,10 @@ public:
     // any file; one found with more names is refused, as that version refused it. What it
     // learns goes into node; a refusal is said once for each file.
     bool isCopyLocked(const QString &local, MFSINode *node, bool trusted = false);
+    // The editor's file beside the missing copy at local (its backup, as mIsEditorFile names
+    // them) that is the recorded copy itself, moved there by an editor saving a new file under
+    // the copy's name; empty when there is none.
+    QString editorFileOfCopyLocked(const QString &local) const;
     // With force, content is compared whatever the modification time says. A knownHash is
     // the file's MD5 just read by the caller, used instead of reading the file again.
     void fileChangedLocked(const QString &path, bool force, Events *events,

@@ -5,6 +5,7 @@
 
 #include "corelogging.h"
 #include "mconfinedfolder.h"
+#include "meditorfiles.h"
 #include "mfilenames.h"
 #include "mfolderwatcher.h"
 #include "mnotificationmanager.h"
@@ -116,6 +117,25 @@ bool MObjectsVirtualFileSystemPrivate::isCopyLocked(const QString &local, MFSINo
         notifications->post(notification);
     }
     return false;
+}
+
+QString MObjectsVirtualFileSystemPrivate::editorFileOfCopyLocked(const QString &local) const
+{
+    const MFSINode::FileId copy = index.value(shadowPath(local)).file;
+    if (copy.isNull())
+        return QString();
+    const QFileInfo info(local);
+    const QString name = info.fileName();
+    QDirIterator entries(info.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString entry = entries.next();
+        const QString entryName = entries.fileName();
+        // Its own editor's files only: the same file under another name is the user's move.
+        if (entryName != name && entryName.contains(name) && mIsEditorFile(entryName) &&
+            copy.isSameFile(fileAt(entry)))
+            return entry;
+    }
+    return QString();
 }
 
 bool MObjectsVirtualFileSystemPrivate::addLocked(const MStorageObject &object, bool consolidated,
@@ -253,9 +273,10 @@ void MObjectsVirtualFileSystemPrivate::removeEntryLocked(const QString &local, b
             QDir(local).removeRecursively();
         return;
     }
+    // Also a name watched while its copy is missing: a file made there later is a new one.
+    watcher->removePath(local);
     if (!info.exists() && !info.isSymLink())
         return;
-    watcher->removePath(local);
     if (moveToBin) {
         if (!this->moveToBin(local, node.indexedHash)) {
             // Left where it is, it would pass for a file the user added and be uploaded again.

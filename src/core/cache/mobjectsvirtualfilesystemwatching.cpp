@@ -36,10 +36,9 @@ void MObjectsVirtualFileSystem::timerEvent(QTimerEvent *event)
         d->checkRetryTimerId = 0;
         sendCheckRequest();
     } else if (d->missingFileTimers.contains(id)) {
-        // The record stays: the change detection below tells the re-check from a first miss.
-        const QString path = d->missingFileTimers.value(id);
-        killTimer(id);
-        fileChanged(path);
+        // The record stays: the change detection below tells the re-check from a first miss,
+        // and stops the timer with the record.
+        fileChanged(d->missingFileTimers.value(id));
     } else if (d->fileChangeTimers.contains(id)) {
         const QString path = d->fileChangeTimers.take(id);
         killTimer(id);
@@ -111,6 +110,20 @@ void MObjectsVirtualFileSystem::fileChanged(const QString &path)
             qCWarning(lcCoreCache)
                 << "[MObjectsVFS : Warning] The cache folder is gone; not treating" << path
                 << "as deleted";
+            return;
+        }
+        // An editor saving by moving the copy to its backup's name and writing a new file
+        // under this one is no deletion, however long the new file takes: the name is watched
+        // again, and the new file goes up as an edit of the remote one. Should none ever come
+        // (the editor failed), the remote file stays as it was, the copy is missing until the
+        // next start drops its entry as a copy gone, and the backup, an editor's file, is
+        // never uploaded.
+        const QString backup = d->editorFileOfCopyLocked(path);
+        if (!backup.isEmpty()) {
+            qCInfo(lcCoreCache) << "[MObjectsVFS : Info] Moved to" << backup
+                                << "by an editor's save: waiting for" << path;
+            if (!d->watcher->addFile(path))
+                qCDebug(lcCoreCache) << "[MObjectsVFS : Error] Cannot watch for path" << path;
             return;
         }
         qCInfo(lcCoreCache) << "[MObjectsVFS : Info] Deleted path" << path;
