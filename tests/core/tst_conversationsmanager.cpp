@@ -922,39 +922,69 @@ void TestConversationsManager::lostConversationsListingIsAskedAgain()
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain_data()
 {
     QTest::addColumn<bool>("invitations");
+    // Read back for a lost poll rather than asked for: nothing is told of it.
+    QTest::addColumn<bool>("readBack");
     QTest::addColumn<int>("status");
     // What the user is told, the service's words apart; empty when nothing is.
     QTest::addColumn<QString>("told");
     const QString conversations = QStringLiteral("Your conversations could not be listed.");
     const QString invitations = QStringLiteral("Your contact invitations could not be listed.");
-    QTest::newRow("forbidden") << false << 403 << QString();
-    QTest::newRow("not found, with the service's reason") << false << 404 << conversations;
-    QTest::newRow("invitations forbidden") << true << 403 << QString();
-    QTest::newRow("invitations not found, with the service's reason") << true << 404 << invitations;
+    QTest::newRow("forbidden") << false << false << 403 << QString();
+    QTest::newRow("not found, with the service's reason") << false << false << 404 << conversations;
+    QTest::newRow("unauthorized with fresh tokens") << false << false << 401 << QString();
+    QTest::newRow("invitations forbidden") << true << false << 403 << QString();
+    QTest::newRow("invitations not found, with the service's reason")
+        << true << false << 404 << invitations;
+    QTest::newRow("read back, unauthorized with fresh tokens") << false << true << 401 << QString();
+    QTest::newRow("invitations read back, unauthorized with fresh tokens")
+        << true << true << 401 << QString();
 }
 
 // The service's refusal of the listing stands: asking again changes nothing. A listing not
-// found is told once for what failed, the service's words as its details.
+// found is told once for what failed, the service's words as its details. A 401 that holds
+// with fresh tokens is such a refusal, whether the listing was asked for or read back.
 void TestConversationsManager::refusedConversationsListingIsNotAskedAgain()
 {
     QFETCH(bool, invitations);
+    QFETCH(bool, readBack);
     QFETCH(int, status);
     QFETCH(QString, told);
     Chat chat(&server);
-    FailureReports reports(invitations ? Tolvo::ContactInvitations : Tolvo::ListConversations);
+    const int action = invitations ? Tolvo::ContactInvitations : Tolvo::ListConversations;
+    FailureReports reports(action);
     const QString listing = invitations ? QStringLiteral("/api/v1/contacts/invites/0")
                                         : QStringLiteral("/api/v1/conversations");
     QVERIFY(server.forceStatus(listing, status, R"({"errors":["Not yours"]})", -1));
-    if (invitations)
+    if (readBack) {
+        // The answer of the first poll is lost: the listings it may have carried news of are
+        // read back with the next one.
+        QVERIFY(server.replaceAnswer(newsPath, 200, "not JSON"));
+        chat.worker->startListeningForNotifications();
+    } else if (invitations) {
         emit chat.manager->listJoinInvitations(0);
-    else
+    } else {
         emit chat.manager->listConversations();
-    QVERIFY(chat.replies->wait());
+    }
+    // The refusal has reached the manager, after the tokens' refresh for a 401.
+    const auto refused = [&] {
+        return std::any_of(chat.replies->cbegin(), chat.replies->cend(),
+                           [action](const QList<QVariant> &args) {
+                               return args.at(0)
+                                          .value<MNetworkRequest>()
+                                          .userInfo()
+                                          .toMap()
+                                          .value(ReqActionKey)
+                                          .toInt() == action;
+                           });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), 30000);
     // Polls wait for no refused listing; a listing asked again would go before the third,
-    // its back-off's first step being the polls' interval.
+    // its back-off's first step being the polls' interval, and a read-back with the next.
+    const int polls = server.requestsTo(newsPath).size();
     chat.worker->startListeningForNotifications();
-    QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= 3, 30000);
-    QCOMPARE(server.requestsTo(listing).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsTo(newsPath).size() >= polls + 3, 30000);
+    // A 401 is sent again once, signed with refreshed tokens, before it counts as refused.
+    QCOMPARE(server.requestsTo(listing).size(), status == 401 ? 2 : 1);
     QCOMPARE(reports.count, told.isEmpty() ? 0 : 1);
     QCOMPARE(reports.message, told);
     QCOMPARE(reports.details, told.isEmpty() ? QString() : QStringLiteral("Not yours"));

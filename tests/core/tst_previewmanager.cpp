@@ -2,6 +2,7 @@
 #include "mpreviewmanager.h"
 #include "muserauthmanager.h"
 #include "signedincore.h"
+#include "testfiles.h"
 #include "testimages.h"
 #include "tolvoappimpl.h"
 
@@ -20,6 +21,8 @@
 namespace {
 
 using TestData::demoEmail;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 const QString thumbnailEndpoint = QStringLiteral("/api/v1/thumbnail");
 
 // The documented cache layout, worked out independently of the manager.
@@ -29,19 +32,6 @@ QString layoutPath(const QString &remotePath, int size)
     return QStringLiteral("%1/%2/%3/%4_%5")
         .arg(TolvoApp::instance()->thumbnailsPath(), hash.left(2), hash.mid(2, 2), hash)
         .arg(size);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QStringList cachedFiles()

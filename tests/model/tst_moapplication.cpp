@@ -2,6 +2,7 @@
 #include "moapplication.h"
 #include "modeltestapplication.h"
 #include "subprocess.h"
+#include "testfiles.h"
 #include "unusablefolders.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,9 @@
 #include <unistd.h>
 
 namespace {
+
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
@@ -97,19 +101,6 @@ QString outputLine(const QByteArray &output, const QString &key)
 bool canRunAsAnotherUser()
 {
     return ::geteuid() == 0 && ::getpwnam("nobody");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The index of opened files as the cache writes it (its second version): each key with the

@@ -314,10 +314,20 @@ int scenarioKeyringSignOut()
         alert.messageText != QLatin1String("You have been logged out.") ||
         !alert.informativeText.contains(QLatin1String("will not be used again")))
         return 7;
+    MOUserAuthenticationManager *auth = MOUserAuthenticationManager::sharedInstance();
+    QSignalSpy waitChanged(auth, &MOUserAuthenticationManager::keyringWaitChanged);
     keyring.cancelPrompt();
     if (!QTest::qWaitFor([&] { return keyring.promptsShown() == 3; }, 30000))
         return 8;
-    QTest::qWait(0);
+    // The window has heard the sign-out's own question: the wait ended with the answer to the
+    // store's, and is the removal's again.
+    if (!QTest::qWaitFor(
+            [&] {
+                return !waitChanged.isEmpty() &&
+                       auth->keyringWait() == MOUserAuthenticationManager::KeyringWait::Removal;
+            },
+            30000))
+        return 13;
     if (!says("remove your sign-in") || shell.alerts.alerts().size() != 2)
         return 9;
     shell.alerts.answer(0);

@@ -161,10 +161,9 @@ int itemCount(const QString &service)
     return int(g_list_length(items));
 }
 
-// A login keyring with a password, loaded locked by a new daemon as at the next login: the
-// kept sign-in is found and the keyring asked to unlock it (nobody can answer here: the
-// keyring says no at once); a sign-in then keeps no second item beside it.
-int storeInLockedKeyring(const QString &service)
+// A sign-in kept in the login keyring, which a new daemon then loads locked, as at the next
+// login or after a screen lock. 0 when done, else the case's exit code.
+int storeThenLock(const QString &service)
 {
     {
         MMacAuthStore store(service, Root);
@@ -172,8 +171,16 @@ int storeInLockedKeyring(const QString &service)
         if (store.authInfo() != credentials("a@example.com", "1"))
             return 2;
     }
-    if (!Subprocess::restartKeyringLocked())
-        return 3;
+    return Subprocess::restartKeyringLocked() ? 0 : 3;
+}
+
+// A login keyring with a password, loaded locked by a new daemon as at the next login: the
+// kept sign-in is found and the keyring asked to unlock it (nobody can answer here: the
+// keyring says no at once); a sign-in then keeps no second item beside it.
+int storeInLockedKeyring(const QString &service)
+{
+    if (const int failed = storeThenLock(service))
+        return failed;
     MMacAuthStore store(service, Root);
     QSignalSpy asked(&store, &MMacAuthStore::questionAsked);
     QSignalSpy finished(&store, &MMacAuthStore::storeFinished);
@@ -201,14 +208,8 @@ int signOutWhileLocked(const QString &service)
 {
     // The sign-out is recorded where the program keeps its settings, which outlive the run.
     TolvoApp::instance()->setSupportPath(QDir::homePath() + QStringLiteral("/support"));
-    {
-        MMacAuthStore store(service, Root);
-        store.storeAuthInfo(credentials("a@example.com", "1"));
-        if (store.authInfo() != credentials("a@example.com", "1"))
-            return 2;
-    }
-    if (!Subprocess::restartKeyringLocked())
-        return 3;
+    if (const int failed = storeThenLock(service))
+        return failed;
     {
         MMacAuthStore store(service, Root);
         QSignalSpy finished(&store, &MMacAuthStore::clearFinished);
