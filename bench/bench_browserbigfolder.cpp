@@ -16,10 +16,12 @@
 //    files are of another kind, size and date than the rest, so that every order moves rows;
 //  - switching icon -> list -> columns on a 10,000-item folder;
 //  - moving 10,000 of the folder's items out, by another device through the control API;
+//  - replies of 2,000 and 10,000 moves made as one change, applied a slice at a time: each
+//    size moved out of the large folder and back, with the slices that reported moves;
 //  - dropping a local folder of 10,000 files on the window, until their placeholders show;
 //  - queueing 10,000 downloads;
 // and the window's peak memory with the large folder open. BENCH_OPEN_ONLY=1 stops after the
-// openings (to profile them); BENCH_STEPS=sequence,move,drop,queue (any of them) runs only
+// openings (to profile them); BENCH_STEPS=sequence,move,reply,drop,queue (any of them) runs only
 // those steps after it. Run it on X too (QT_QPA_PLATFORM=xcb under Xvfb): the window is
 // 1600 x 1000 on either.
 #include "benchsize.h"
@@ -33,6 +35,10 @@
 #include "mcnodetreemodel.h"
 #include "mctablequeuecontroller.h"
 #include "mctablequeuemodel.h"
+#include "moconstants.h"
+#include "monotificationcenter.h"
+#include "moobjectsmanager.h"
+#include "moobjectsnotification.h"
 #include "mostorageobject.h"
 #include "shellbench.h"
 #include "stallmonitor.h"
@@ -198,6 +204,7 @@ int main(int argc, char **argv)
         !bench.seed(QStringLiteral("/objects/seed"),
                     {{"folder", "/Switch"}, {"count", batchCount}, {"files", true}}) ||
         !bench.seed(QStringLiteral("/objects"), {{"path", "/Moved"}, {"folder", true}}) ||
+        !bench.seed(QStringLiteral("/objects"), {{"path", "/Replied"}, {"folder", true}}) ||
         !bench.seed(QStringLiteral("/objects"), {{"path", "/Drop"}, {"folder", true}}))
         return 1;
     std::printf("seeded %d files in %.1f s\n", count, clock.nsecsElapsed() / 1e9);
@@ -428,6 +435,56 @@ int main(int argc, char **argv)
                      clock.nsecsElapsed() / 1e6, stalls.takeLongestMs(),
                      movedOut ? QString() : QStringLiteral("rows left: %1").arg(shownRows(icons)),
                      !movedOut});
+    }
+
+    // One reply of many moves: the last rows of the folder moved out in one change, then back
+    // in another.
+    if (runs("reply")) {
+        MOObjectsManager *objects = MOObjectsManager::sharedInstance();
+        int slices = 0;
+        QObject observer;
+        objects->notificationCenter()->addObserver(
+            &observer, MOObjectsModifiedUpdateNotification, nullptr,
+            [&slices](const MOPostedNotification &) { ++slices; });
+        bool listed = false;
+        objects->notificationCenter()->addObserver(
+            &observer, MOObjectsListDidFetchNotification, nullptr,
+            [&listed](const MOPostedNotification &listing) {
+                listed |= MOObjectsNotification(listing).userData() == QStringLiteral("replied");
+            });
+        const auto reply = [&](const QString &what, const QList<QPair<QString, QString>> &moves,
+                               int remaining) {
+            waitInEventLoop([] { return false; }, 300);
+            slices = 0;
+            stalls.takeLongestMs();
+            clock.restart();
+            // From a thread of its own, as above: the call waits for the service's change.
+            std::atomic<bool> made{false};
+            std::thread mover(
+                [&] { made = bench.server.moveObjects(email, moves).size() == moves.size(); });
+            const bool shown =
+                waitInEventLoop([&] { return shownRows(icons) == remaining; }, 600000);
+            mover.join();
+            rows.append({what, clock.nsecsElapsed() / 1e6, stalls.takeLongestMs(),
+                         shown ? QStringLiteral("%1 slices").arg(slices)
+                               : QStringLiteral("rows left: %1").arg(shownRows(icons)),
+                         !shown || !made});
+        };
+        for (const int size : benchSize<QVector<int>>({2000, fullBatchCount}, {200})) {
+            const QStringList names = icons->shownNames();
+            const int moved = qMin(size, names.size());
+            QList<QPair<QString, QString>> out, back;
+            for (const QString &name : names.mid(names.size() - moved)) {
+                out.append({bigFolder + '/' + name, "/Replied/" + name});
+                back.append({"/Replied/" + name, bigFolder + '/' + name});
+            }
+            reply(QStringLiteral("one reply moving %1 out").arg(moved), out, names.size() - moved);
+            // Moves from a folder never listed would reach the cache only: listed first.
+            listed = false;
+            objects->listObjectsAtPath(QStringLiteral("/Replied"), true, QStringLiteral("replied"));
+            waitInEventLoop([&listed] { return listed; }, 600000);
+            reply(QStringLiteral("one reply moving %1 back").arg(moved), back, names.size());
+        }
     }
 
     // Switching views on a folder of 10,000: icon -> list -> columns, each until it shows the

@@ -171,27 +171,47 @@ void ObjectControl::addRoutes(Router &router, const std::string &prefix)
                    sendResult(response, error, QStringLiteral("objects"), removed);
                });
 
-    // Moves or renames a file or folder, as another device would.
-    router.add("POST", prefix + "/objects/move",
-               [this](const httplib::Request &request, httplib::Response &response,
-                      const RouteCaptures &) {
-                   const std::optional<QJsonObject> json = JsonBody::object(request, response);
-                   if (!json)
-                       return;
-                   const std::optional<QString> from = pathOf(*json, "from", response);
-                   if (!from)
-                       return;
-                   const std::optional<QString> to = pathOf(*json, "to", response);
-                   if (!to)
-                       return;
-                   const std::optional<UserAccount> user = userOf(accounts, *json, response);
-                   if (!user)
-                       return;
-                   QJsonObject object;
-                   const StoreError error =
-                       objects.move(user->id, otherDevice, *from, *to, &object);
-                   sendResult(response, error, QStringLiteral("object"), object);
-               });
+    // Moves or renames a file or folder, as another device would: {"email", "from", "to"}, or
+    // {"email", "moves": [{"from", "to"}, ...]} for many made as one change (one delta reply).
+    router.add(
+        "POST", prefix + "/objects/move",
+        [this](const httplib::Request &request, httplib::Response &response,
+               const RouteCaptures &) {
+            const std::optional<QJsonObject> json = JsonBody::object(request, response);
+            if (!json)
+                return;
+            const QJsonValue many = json->value(QLatin1String("moves"));
+            std::vector<std::pair<QString, QString>> moves;
+            if (many.isUndefined()) {
+                const std::optional<QString> from = pathOf(*json, "from", response);
+                if (!from)
+                    return;
+                const std::optional<QString> to = pathOf(*json, "to", response);
+                if (!to)
+                    return;
+                moves.emplace_back(*from, *to);
+            } else if (!many.isArray()) {
+                JsonReply::sendErrors(response, 400, {QStringLiteral("\"moves\" must be a list")});
+                return;
+            }
+            for (const QJsonValue &move : many.toArray()) {
+                const std::optional<QString> from = pathOf(move.toObject(), "from", response);
+                if (!from)
+                    return;
+                const std::optional<QString> to = pathOf(move.toObject(), "to", response);
+                if (!to)
+                    return;
+                moves.emplace_back(*from, *to);
+            }
+            const std::optional<UserAccount> user = userOf(accounts, *json, response);
+            if (!user)
+                return;
+            QJsonArray moved;
+            const StoreError error = objects.move(user->id, otherDevice, moves, &moved);
+            const bool one = many.isUndefined();
+            sendResult(response, error, one ? QStringLiteral("object") : QStringLiteral("objects"),
+                       one ? moved.at(0) : QJsonValue(moved));
+        });
 
     // {"email", "folder", "count", "files"}: count empty folders (or files) in folder, in one
     // transaction; for benchmarks that need large folders. Files may share a "content" (or

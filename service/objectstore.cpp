@@ -513,21 +513,35 @@ StoreError ObjectStore::remove(qint64 userId, qint64 deviceId, const QStringList
 StoreError ObjectStore::move(qint64 userId, qint64 deviceId, const QString &from, const QString &to,
                              QJsonObject *object)
 {
-    return withObjects(userId, [&](UserObjects &user) -> StoreError {
-        if (StoreError refused = checkDestination(user.tree, from, to))
-            return refused;
+    QJsonArray moved;
+    const StoreError error = move(userId, deviceId, {{from, to}}, &moved);
+    if (!error)
+        *object = moved.first().toObject();
+    return error;
+}
 
+StoreError ObjectStore::move(qint64 userId, qint64 deviceId,
+                             const std::vector<std::pair<QString, QString>> &moves,
+                             QJsonArray *objects)
+{
+    return withObjects(userId, [&](UserObjects &user) -> StoreError {
         const qint64 bytesBefore = user.tree.totalBytes();
-        user.tree.move(from, to);
-        QJsonObject attributes{{QStringLiteral("path"), QJsonArray{from, to}}};
-        if (ObjectPath::name(from) != ObjectPath::name(to))
-            attributes.insert(QStringLiteral("label"),
-                              QJsonArray{ObjectPath::name(from), ObjectPath::name(to)});
-        const QJsonObject moved = user.tree.replyJson(*user.tree.find(to));
-        if (StoreError failed =
-                commit(userId, user, bytesBefore, {updateEntry(deviceId, from, attributes, moved)}))
+        std::vector<QJsonObject> entries;
+        QJsonArray moved;
+        for (const auto &[from, to] : moves) {
+            if (StoreError refused = checkDestination(user.tree, from, to))
+                return refused;
+            user.tree.move(from, to);
+            QJsonObject attributes{{QStringLiteral("path"), QJsonArray{from, to}}};
+            if (ObjectPath::name(from) != ObjectPath::name(to))
+                attributes.insert(QStringLiteral("label"),
+                                  QJsonArray{ObjectPath::name(from), ObjectPath::name(to)});
+            moved.append(user.tree.replyJson(*user.tree.find(to)));
+            entries.push_back(updateEntry(deviceId, from, attributes, moved.last().toObject()));
+        }
+        if (StoreError failed = commit(userId, user, bytesBefore, entries))
             return failed;
-        *object = moved;
+        *objects = moved;
         return {};
     });
 }

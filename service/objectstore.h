@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AccountStore;
@@ -78,6 +79,10 @@ public:
                       QStringList *missing);
     StoreError move(qint64 userId, qint64 deviceId, const QString &from, const QString &to,
                     QJsonObject *object);
+    // Each (from, to) in turn, as one change: journalled together, so that one delta reply
+    // carries them all, or none made when one is refused. The moved objects, in order.
+    StoreError move(qint64 userId, qint64 deviceId,
+                    const std::vector<std::pair<QString, QString>> &moves, QJsonArray *objects);
     StoreError copy(qint64 userId, qint64 deviceId, const QString &from, const QString &to,
                     QJsonObject *copy, QJsonObject *original);
     // Journals entry as it stands, with its "token", and leaves the tree alone: for entries

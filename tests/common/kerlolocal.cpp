@@ -435,6 +435,18 @@ QJsonObject KerloLocal::moveObject(const QString &email, const QString &from, co
         .toObject();
 }
 
+QJsonArray KerloLocal::moveObjects(const QString &email,
+                                   const QList<QPair<QString, QString>> &moves)
+{
+    QJsonArray list;
+    for (const auto &[from, to] : moves)
+        list.append(QJsonObject{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
+    return controlResult(QStringLiteral("/objects/move"),
+                         {{QStringLiteral("email"), email}, {QStringLiteral("moves"), list}},
+                         "objects")
+        .toArray();
+}
+
 QString KerloLocal::journalEntry(const QString &email, const QJsonObject &entry)
 {
     return controlResult(QStringLiteral("/objects/entry"),

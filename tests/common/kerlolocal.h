@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -119,6 +121,9 @@ public:
     // moveObject the moved "object"; both empty on failure.
     QJsonArray deleteObject(const QString &email, const QString &path);
     QJsonObject moveObject(const QString &email, const QString &from, const QString &to);
+    // Each (from, to) in turn as one change, so that one delta reply carries them all; none
+    // is made when one is refused. The moved objects in order; empty on failure.
+    QJsonArray moveObjects(const QString &email, const QList<QPair<QString, QString>> &moves);
     // Journals entry as it stands, without changing the store: for entries no real change
     // makes. Returns the entry's "token"; empty on failure.
     QString journalEntry(const QString &email, const QJsonObject &entry);

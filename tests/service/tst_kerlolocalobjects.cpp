@@ -575,6 +575,23 @@ void TestKerloLocalObjects::changesFromAnotherDevice()
     QCOMPARE(updates[2]["token"].toString(), token);
     QCOMPARE(get("/objects/list", "/Empty").json["objects"].toArray().size(), 1);
     QCOMPARE(get("/objects/metadata", "/Docs/Sub").status, 404);
+
+    // Many moves as one change, each in turn (the second moves what the first moved),
+    // journalled together; one refused leaves all of them unmade.
+    const QString head = get("/objects/delta/").json["cursor"].toString();
+    QVERIFY(
+        server.moveObjects(email, {{"/Empty/c.txt", "/Docs/d.txt"}, {"/Nope", "/Gone"}}).isEmpty());
+    QCOMPARE(get("/objects/delta/", head).json["updates"].toArray(), QJsonArray());
+    QCOMPARE(get("/objects/metadata", "/Empty/c.txt").status, 200);
+    const QJsonArray moved =
+        server.moveObjects(email, {{"/Empty/c.txt", "/Docs/d.txt"}, {"/Docs/d.txt", "/e.txt"}});
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved[1]["base_path"].toString(), QString("/"));
+    const QJsonArray batch = get("/objects/delta/", head).json["updates"].toArray();
+    QCOMPARE(batch.size(), 2);
+    QCOMPARE(batch[0]["attributes"]["path"].toArray(), QJsonArray({"/Empty/c.txt", "/Docs/d.txt"}));
+    QCOMPARE(batch[1]["attributes"]["path"].toArray(), QJsonArray({"/Docs/d.txt", "/e.txt"}));
+    QCOMPARE(get("/objects/metadata", "/e.txt").status, 200);
 }
 
 void TestKerloLocalObjects::cacheCheck()

@@ -27,15 +27,23 @@
 #include "sidebarsteps.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QSet>
 #include <QTreeView>
 #include <QtTest>
 
 // Shortened from the client's minute, so that listings left unanswered fail within a case; long
 // enough that a sanitized service on a busy machine answers a listing of thousands inside it.
 constexpr int StallTimeout = 15000;
+// The large move's reply is applied in slices of about 5 ms of the main thread's time (one of
+// more than 100 entries at all). An entry costs tens of microseconds (it saves the cursor to
+// SQLite): 2,000 make several slices on a fast machine, dozens sanitized on a busy one. A few
+// rows stay in the folder.
+constexpr int MovedCount = 2000;
+constexpr int KeptCount = 20;
 
 using namespace ShellTest;
 
@@ -345,38 +353,87 @@ void TestBrowserIconView::largeMoveInSlicesKeepsTheRightRows()
         return QStringLiteral("item-%1.txt").arg(i, 6, 10, QLatin1Char('0'));
     };
     QByteArray reply;
-    QCOMPARE(m_server.control(
-                 "POST", QStringLiteral("/objects/seed"),
-                 {{"email", email}, {"folder", "/Bulk"}, {"count", 2500}, {"files", true}}, &reply),
+    QCOMPARE(m_server.control("POST", QStringLiteral("/objects/seed"),
+                              {{"email", email},
+                               {"folder", "/Bulk"},
+                               {"count", MovedCount + KeptCount},
+                               {"files", true}},
+                              &reply),
              200);
     QVERIFY(!m_server.seedFolder(email, QStringLiteral("/Away")).isEmpty());
     MCManager::sharedManager()->changeToPath(QStringLiteral("/Bulk"), this, [] {});
-    // A sanitized service on a busy machine may go silent for longer than the stall timeout
-    // before it answers a listing this large: the view asks again.
-    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), 2500, 4 * StallTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames().size(), MovedCount + KeptCount,
+                              4 * StallTimeout);
+    // Shown once the seed's own changes are applied: the moves come in a reply of their own.
+    QVERIFY(!m_server.seedFile(email, QStringLiteral("/Bulk/zz-last.txt"), "z").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(icons()->shownNames().contains(QStringLiteral("zz-last.txt")), 30000);
+    // The polls from here on ask from the cursor before the moves, until their reply is applied.
+    const auto polls = [this] {
+        QStringList paths;
+        for (const QJsonValue &request : m_server.requests()) {
+            const QString path = request[QLatin1String("path")].toString();
+            if (path.startsWith(QLatin1String("/api/v1/objects/delta/")))
+                paths.append(path);
+        }
+        return paths;
+    };
+    QVERIFY(m_server.clearRequests());
+    QTRY_VERIFY_WITH_TIMEOUT(!polls().isEmpty(), 30000);
+    const QString before = polls().first();
 
-    // Moved away by another device while this one waits: one reply of 2,000 changes, applied
-    // a slice at a time. Its first slice brings a fresh listing of the folder and a change
-    // of this device's own, which land between the later slices.
-    for (int i = 1; i <= 2000; ++i)
-        QVERIFY(!m_server.moveObject(email, "/Bulk/" + name(i), "/Away/" + name(i)).isEmpty());
+    // Moved away by another device in one change, and the first of them moved back under
+    // another name last: one reply, applied a slice at a time and in order. Its first slice
+    // brings a fresh listing of the folder and a change of this device's own, which land
+    // between the later slices.
+    QList<QPair<QString, QString>> moves;
+    for (int i = 1; i <= MovedCount; ++i)
+        moves.append({"/Bulk/" + name(i), "/Away/" + name(i)});
+    moves.append({"/Away/" + name(1), QStringLiteral("/Bulk/back.txt")});
+    QSet<QString> sources;
+    for (const auto &move : qAsConst(moves))
+        sources.insert(move.first);
     MOObjectsManager *objects = MOObjectsManager::sharedInstance();
-    int slices = 0;
+    // The moves each slice reported, and when the listing landed (said when a check fails).
+    QStringList events;
+    int firstSlice = 0;
+    QElapsedTimer clock;
     objects->notificationCenter()->addObserver(
-        this, MOObjectsModifiedUpdateNotification, nullptr, [&](const MOPostedNotification &) {
-            if (++slices != 1)
+        this, MOObjectsModifiedUpdateNotification, nullptr, [&](const MOPostedNotification &n) {
+            int moved = 0;
+            for (const MOObjectsNotification::Change &change : MOObjectsNotification(n).pairs())
+                moved += sources.contains(change.path);
+            if (!moved)
                 return;
-            objects->listObjectsAtPath(QStringLiteral("/Bulk"), true, QVariant());
-            objects->renameObjectAtPath("/Bulk/" + name(2500), QStringLiteral("/Bulk/renamed.txt"),
-                                        QVariant());
+            if (!firstSlice)
+                clock.start();
+            events.append(QStringLiteral("%1@%2").arg(moved).arg(clock.elapsed()));
+            if (firstSlice)
+                return;
+            firstSlice = moved;
+            objects->listObjectsAtPath(QStringLiteral("/Bulk"), true, QStringLiteral("between"));
+            objects->renameObjectAtPath("/Bulk/" + name(MovedCount + KeptCount),
+                                        QStringLiteral("/Bulk/renamed.txt"), QVariant());
         });
-    QStringList expected;
-    for (int i = 2001; i < 2500; ++i)
+    objects->notificationCenter()->addObserver(
+        this, MOObjectsListDidFetchNotification, nullptr, [&](const MOPostedNotification &n) {
+            if (MOObjectsNotification(n).userData() == QStringLiteral("between"))
+                events.append(QStringLiteral("listing@%1").arg(clock.elapsed()));
+        });
+    QCOMPARE(m_server.moveObjects(email, moves).size(), moves.size());
+    QStringList expected{QStringLiteral("back.txt")};
+    for (int i = MovedCount + 1; i < MovedCount + KeptCount; ++i)
         expected.append(name(i));
-    expected.append(QStringLiteral("renamed.txt"));
-    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames(), expected, 60000);
+    expected.append({QStringLiteral("renamed.txt"), QStringLiteral("zz-last.txt")});
+    // Every slice applied: the next poll goes out after the last one. The slices after the
+    // listing report nothing, it showed their moves already.
+    const auto pastTheMoves = [&] {
+        const QStringList paths = polls();
+        return paths.size() > paths.count(before);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pastTheMoves(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(icons()->shownNames(), expected, 30000);
     objects->notificationCenter()->removeObserver(this);
-    QVERIFY2(slices > 1, "the reply was applied in one block");
+    QVERIFY2(firstSlice > 0 && firstSlice < MovedCount, qPrintable(events.join(' ')));
     QCOMPARE(MCManager::sharedManager()->totalCount(), qint64(expected.size()));
 }
 
