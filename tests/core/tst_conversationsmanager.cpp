@@ -2,6 +2,7 @@
 #include "mconversationsmanager.h"
 #include "mconversationsmanager_p.h"
 #include "mconversationsmanagerworker.h"
+#include "mformencoding.h"
 #include "mjsonrequestmanager.h"
 #include "mnotificationmanager.h"
 #include "signedincore.h"
@@ -294,6 +295,21 @@ qlonglong groupOfOther(KerloLocal &server, const QString &name)
         .at(0)
         .toVariant()
         .toLongLong();
+}
+
+// The fewest conversations whose poll does not fit in fewer than parts requests, whatever
+// their ids: distinct ids are shortest as 1, 2, 3 and so on, each named with this second, and
+// no part holds more than the longest URL.
+int conversationsPolledInParts(int parts)
+{
+    const QString second = QString::number(QDateTime::currentSecsSinceEpoch());
+    int conversations = 0;
+    for (int length = 0; length <= (parts - 1) * MConversationsManagerWorker::MaximumPollUrlBytes;
+         ++conversations) {
+        // The item and its separator, as they go on the wire.
+        length += mFormEncode({{QString::number(conversations + 1), second}}).size() + 1;
+    }
+    return conversations;
 }
 
 // Whether the manager announced the conversation.
@@ -1189,8 +1205,9 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
 
 void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAFailedPart()
 {
-    // Last: the seeded people stay with the demo user.
-    const int people = 600;
+    // Two parts fail below and a third brings its news at once. A twentieth more, so that the
+    // poll is not split on the edge. The seeded people stay with the demo user.
+    const int people = conversationsPolledInParts(3) * 21 / 20;
     QByteArray seeded;
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
@@ -1232,7 +1249,8 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
     QSet<QString> named;
     for (const QJsonValue &poll : server.requestsTo(newsPath)) {
         const QString query = poll.toObject().value(QStringLiteral("query")).toString();
-        QVERIFY2(query.size() < 4096, qPrintable(QString::number(query.size())));
+        QVERIFY2(query.size() < MConversationsManagerWorker::MaximumPollUrlBytes,
+                 qPrintable(QString::number(query.size())));
         for (const auto &item : QUrlQuery(query).queryItems())
             named.insert(item.first);
     }
@@ -1245,10 +1263,16 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
 // conversation gets both requests, each answered once.
 void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
 {
-    // After the poll's test, with its people or as many.
+    // More of each failure than may be in flight at once: a failure that kept its place
+    // would, that many times over, stop the listings for good.
+    const int Failures = MConversationsManagerWorker::ListingsInFlight + 1;
+    // Two listings a conversation: enough for the four kinds of failure, and for a full window
+    // more still waiting behind them. The conversations of the tests before stay; only the
+    // last ones are listed.
+    const int people = (4 * Failures + 2 * MConversationsManagerWorker::ListingsInFlight) / 2 + 1;
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
-                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), 600}}),
+                 {{QStringLiteral("email"), demoEmail}, {QStringLiteral("contact_count"), people}}),
              200);
     Chat chat(&server);
     // No poll goes out: one lost under load would have the pages of its conversations read
@@ -1259,15 +1283,13 @@ void TestConversationsManager::listingsOfManyConversationsGoOutAFewAtATime()
     QSignalSpy listed(chat.manager.get(), &MConversationsManager::conversationsReceived);
     emit chat.manager->listConversations();
     QVERIFY(listed.wait(60000));
-    const MConversationList conversations = listed.at(0).at(0).value<MConversationList>();
-    QVERIFY(conversations.size() >= 600);
+    const MConversationList mine = listed.at(0).at(0).value<MConversationList>();
+    QVERIFY(mine.size() >= people);
+    const MConversationList conversations = mine.mid(mine.size() - people);
     // Short for the listings that hang below, long enough that on a busy machine no other
     // answer is taken for one of them; the whole listing above may be slower still.
     network->setStallTimeout(5000);
 
-    // More of each failure than may be in flight at once: a failure that kept its place
-    // would, that many times over, stop the listings for good.
-    const int Failures = MConversationsManagerWorker::ListingsInFlight + 1;
     const QString listings = QStringLiteral("/api/v1/conversations/");
     const auto fail = [&](const QJsonObject &fault) {
         QJsonObject all = fault;

@@ -29,9 +29,6 @@ const QString IdKey = QStringLiteral("id");
 const QString LastConversationKey = QStringLiteral("last_conversation_id");
 // Long enough for a slow service, short enough that a hung poll cannot silence the chat.
 const int PollTransferTimeout = 30000;
-// The longest URL of one poll request, everything counted: servers refuse longer ones (the
-// smallest limit known is 6,144 bytes), and each conversation followed adds an item.
-const int MaximumPollUrlBytes = 4096;
 // Failed polls in a row before the user is told; a single one is often a passing fault.
 const int FailedPollsReported = 3;
 // The messages of one page read back after a lost poll: the service's default page.

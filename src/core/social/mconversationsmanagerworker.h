@@ -49,6 +49,10 @@ public:
     // The read-back requests sent at most between two polls while the polls fail: a failing
     // service is not flooded with what each lost poll named.
     static constexpr int ReadBacksPerFailedPoll = ListingsInFlight;
+    // The longest URL of one poll request, everything counted: servers refuse longer ones (the
+    // smallest limit known is 6,144 bytes), and each conversation followed adds an item. A poll
+    // that would be longer goes in parts.
+    static constexpr int MaximumPollUrlBytes = 4096;
 
 public slots:
     void doListConversations();
