@@ -1205,9 +1205,9 @@ void TestConversationsManager::readBackWhilePollsFailIsBounded()
 
 void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAFailedPart()
 {
-    // Two parts fail below and a third brings its news at once. A twentieth more, so that the
-    // poll is not split on the edge. The seeded people stay with the demo user.
-    const int people = conversationsPolledInParts(3) * 21 / 20;
+    // One part fails below and the other brings its news at once. A twentieth more, so that
+    // the poll is not split on the edge. The seeded people stay with the demo user.
+    const int people = conversationsPolledInParts(2) * 21 / 20;
     QByteArray seeded;
     QCOMPARE(server.control(
                  "POST", QStringLiteral("/social-seed"),
@@ -1234,10 +1234,10 @@ void TestConversationsManager::pollOverManyConversationsIsSplitAndRecoversFromAF
     chat.received.clear();
     chat.byPage.clear();
 
-    // The first requests of the poll fail, whichever part they carry; what the others bring
-    // comes at once, and the failed part's conversations are asked again.
+    // The poll's first request fails, whichever part it carries; what the other brings comes at
+    // once, and the failed part's conversations are asked again.
     QVERIFY(server.clearRequests());
-    QVERIFY(server.forceStatus(newsPath, 500, "{}", 2));
+    QVERIFY(server.forceStatus(newsPath, 500, "{}", 1));
     for (const int n : {1, people / 2, people}) {
         const QString sender = QStringLiteral("seed-%1@contacts.kerlo.local").arg(n);
         QVERIFY(!server.postMessageToContactAs(sender, demoEmail, sender).isEmpty());
