@@ -182,26 +182,25 @@ void ObjectControl::addRoutes(Router &router, const std::string &prefix)
                 return;
             const QJsonValue many = json->value(QLatin1String("moves"));
             std::vector<std::pair<QString, QString>> moves;
+            // False once the reply says what is wrong with the move.
+            const auto addMove = [&](const QJsonObject &move) {
+                const std::optional<QString> from = pathOf(move, "from", response);
+                const std::optional<QString> to =
+                    from ? pathOf(move, "to", response) : std::nullopt;
+                if (to)
+                    moves.emplace_back(*from, *to);
+                return to.has_value();
+            };
             if (many.isUndefined()) {
-                const std::optional<QString> from = pathOf(*json, "from", response);
-                if (!from)
+                if (!addMove(*json))
                     return;
-                const std::optional<QString> to = pathOf(*json, "to", response);
-                if (!to)
-                    return;
-                moves.emplace_back(*from, *to);
             } else if (!many.isArray()) {
                 JsonReply::sendErrors(response, 400, {QStringLiteral("\"moves\" must be a list")});
                 return;
             }
             for (const QJsonValue &move : many.toArray()) {
-                const std::optional<QString> from = pathOf(move.toObject(), "from", response);
-                if (!from)
+                if (!addMove(move.toObject()))
                     return;
-                const std::optional<QString> to = pathOf(move.toObject(), "to", response);
-                if (!to)
-                    return;
-                moves.emplace_back(*from, *to);
             }
             const std::optional<UserAccount> user = userOf(accounts, *json, response);
             if (!user)
