@@ -479,7 +479,8 @@ int main(int argc, char **argv)
                 back.append({"/Replied/" + name, bigFolder + '/' + name});
             }
             reply(QStringLiteral("one reply moving %1 out").arg(moved), out, names.size() - moved);
-            // Moves from a folder never listed would reach the cache only: listed first.
+            // Listed first, so that the moves back are moves between listed folders, as the
+            // moves out were.
             listed = false;
             objects->listObjectsAtPath(QStringLiteral("/Replied"), true, QStringLiteral("replied"));
             waitInEventLoop([&listed] { return listed; }, 600000);

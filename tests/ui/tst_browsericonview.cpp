@@ -127,6 +127,10 @@ void TestBrowserIconView::initTestCase()
     QVERIFY(!m_server.seedFile(email, QStringLiteral("/file 10"), "ten").isEmpty());
     QVERIFY(!m_server.seedFile(email, QStringLiteral("/File 2"), "two").isEmpty());
     QVERIFY(!m_server.seedFile(email, QStringLiteral("/.hidden"), "dot").isEmpty());
+    // In a folder the client is never asked to list: seeded before it starts, it hears
+    // nothing of it.
+    QVERIFY(
+        !m_server.seedFile(email, QStringLiteral("/Documents/Stored/Far.txt"), "far").isEmpty());
     QVERIFY(m_shell.launchSignedIn(m_server.baseUrl().toString()));
     QVERIFY(m_shell.showMainWindow());
     QVERIFY(icons());
@@ -295,6 +299,20 @@ void TestBrowserIconView::changesFromAnotherDeviceAppear()
     QTRY_VERIFY_WITH_TIMEOUT(icons()->shownNames().contains(QStringLiteral("Zebra.png")), 30000);
     QVERIFY(!icons()->shownNames().contains(QStringLiteral("Beach.png")));
     QCOMPARE(icons()->shownNames().last(), QStringLiteral("Zebra.png"));
+
+    // Moved in from a folder this device never listed, and out to it again: the row comes and
+    // goes as a new file's does, without a listing of either folder.
+    const QString stored = QStringLiteral("/Documents/Stored/Far.txt");
+    const QString far = QStringLiteral("/Photos/Trip/Far.txt");
+    const QString storedListing = QStringLiteral("/api/v1/objects/list/Documents/Stored.*");
+    QCOMPARE(countRequests(m_server.requests(), storedListing), 0);
+    QVERIFY(!m_server.moveObject(email, stored, far).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(icons()->shownNames().contains(QStringLiteral("Far.txt")), 30000);
+    QCOMPARE(MCManager::sharedManager()->totalCount(), qint64(icons()->shownNames().size()));
+    QVERIFY(!m_server.moveObject(email, far, stored).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!icons()->shownNames().contains(QStringLiteral("Far.txt")), 30000);
+    QCOMPARE(MCManager::sharedManager()->totalCount(), qint64(icons()->shownNames().size()));
+    QCOMPARE(countRequests(m_server.requests(), storedListing), 0);
 
     QVERIFY(!m_server.deleteObject(email, QStringLiteral("/Photos/Trip/Aardvark.txt")).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!icons()->shownNames().contains(QStringLiteral("Aardvark.txt")),

@@ -514,6 +514,7 @@ bool MObjectsManagerPrivate::applyUpdated(const QString &path, const QVariantMap
 {
     MStorageObject previous;
     bool skip = false;
+    bool movedIn = false;
     if (attributes.contains(hashKey)) {
         QString hash;
         if (!newValue(attributes.value(hashKey), &hash) || !isMd5(hash) ||
@@ -551,7 +552,7 @@ bool MObjectsManagerPrivate::applyUpdated(const QString &path, const QVariantMap
         previous = listingsCache.takeObject(path);
         // Into a listed folder only: a folder never listed must not look listed with one
         // object.
-        listingsCache.updateObject(finalObject, false);
+        movedIn = listingsCache.updateObject(finalObject, false);
     } else {
         return true;
     }
@@ -559,6 +560,11 @@ bool MObjectsManagerPrivate::applyUpdated(const QString &path, const QVariantMap
     if (previous.isValid() && !skip) {
         changes->modifiedPaths.append(path);
         changes->modifiedPairs.append({previous, finalObject});
+    } else if (movedIn) {
+        // From a folder never listed: to the listed folder it is new, as an added object is.
+        changes->add(finalObject);
+        if (finalObject.type() == MStorageObject::Directory)
+            reportedNewFolders.insert(remotePath(finalObject.fullPath()));
     }
     return true;
 }
