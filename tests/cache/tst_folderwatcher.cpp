@@ -1,4 +1,5 @@
 #include "mfolderwatcher.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +9,7 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
-}
+using TestFiles::writeFile;
 
 // The inotify watches this process holds, from the kernel's own account of its fds.
 int inotifyWatches()

@@ -6,6 +6,7 @@
 #include "mobjectsmanager.h"
 #include "mobjectsvirtualfilesystem.h"
 #include "signedincore.h"
+#include "testfiles.h"
 #include "tolvoappimpl.h"
 
 #include <QFile>
@@ -38,12 +39,7 @@ public:
 
 using TestData::md5Hex;
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
-}
+using TestFiles::writeFile;
 
 } // namespace
 

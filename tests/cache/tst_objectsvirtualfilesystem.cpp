@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "mobjectsvirtualfilesystem.h"
 #include "signedincore.h"
+#include "testfiles.h"
 #include "tolvoappimpl.h"
 
 #include <QDataStream>
@@ -24,13 +25,7 @@ using TestData::demoEmail;
 using TestData::md5;
 using TestData::md5Hex;
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
-}
+using TestFiles::writeFile;
 
 // Dates the file a minute back: a save right after it is newer, as a user's save would be.
 bool ageFile(const QString &path)
