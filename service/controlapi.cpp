@@ -76,7 +76,10 @@ void ControlApi::addRoutes(Router &router)
                       const RouteCaptures &) {
                    const QByteArray path =
                        QByteArray::fromStdString(request.get_param_value("path"));
-                   JsonReply::send(response, 200, {{QStringLiteral("requests"), log.toJson(path)}});
+                   const double last = double(log.lastNumber());
+                   JsonReply::send(response, 200,
+                                   {{QStringLiteral("requests"), log.toJson(path)},
+                                    {QStringLiteral("last"), last}});
                });
     router.add(
         "DELETE", prefix + "/requests",

@@ -90,6 +90,7 @@ QJsonArray RequestLog::toJson(const QByteArray &path) const
                 headers.insert(name, value);
         }
         result.append(QJsonObject{
+            {QStringLiteral("number"), double(entry.number)},
             {QStringLiteral("method"), QString::fromLatin1(entry.method)},
             {QStringLiteral("path"), QString::fromUtf8(entry.path)},
             {QStringLiteral("query"), QString::fromUtf8(entry.query)},
@@ -101,6 +102,12 @@ QJsonArray RequestLog::toJson(const QByteArray &path) const
         });
     }
     return result;
+}
+
+quint64 RequestLog::lastNumber() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return recorded;
 }
 
 void RequestLog::clear()

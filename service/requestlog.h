@@ -21,12 +21,16 @@ public:
     quint64 record(const httplib::Request &request);
     // The status the request was answered with (-1 while it has none: hung, dropped).
     void answered(quint64 number, int status);
-    // Objects with method, path, query (raw, without "?"), headers (lower-case names),
-    // body (as UTF-8 text), bodyBase64, bodyDropped (true once the body was let go, both
-    // bodies then empty) and status. With a path, only the requests to it: a test polling
+    // Objects with number (rising from 1 over the service's life, kept across clear()),
+    // method, path, query (raw, without "?"), headers (lower-case names), body (as UTF-8
+    // text), bodyBase64, bodyDropped (true once the body was let go, both bodies then empty)
+    // and status. With a path, only the requests to it: a test polling
     // for one request need not fetch every body kept.
     QJsonArray toJson(const QByteArray &path = QByteArray()) const;
     void clear();
+    // The number of the last request recorded (0 before the first), whether kept or not: a
+    // test waiting for a request after this mark need not count in a log that drops entries.
+    quint64 lastNumber() const;
 
 private:
     struct Entry

@@ -65,6 +65,20 @@ QUrl urlFor(const KerloLocal &server, const QByteArray &encodedPathAndQuery)
     return QUrl::fromEncoded(server.baseUrl().toEncoded() + encodedPathAndQuery);
 }
 
+qint64 numberOf(const QJsonValue &request)
+{
+    return qint64(request.toObject().value(QLatin1String("number")).toDouble());
+}
+
+// The number of the last request the service recorded, kept or not.
+qint64 lastNumber(const KerloLocal &server)
+{
+    QByteArray reply;
+    if (server.control("GET", QStringLiteral("/requests"), {}, &reply) != 200)
+        return -1;
+    return qint64(QJsonDocument::fromJson(reply).object().value(QLatin1String("last")).toDouble());
+}
+
 } // namespace
 
 class TestKerloLocal : public QObject
@@ -322,9 +336,11 @@ void TestKerloLocal::requestLog()
     QCOMPARE(send(*manager, QNetworkRequest(server.apiUrl()), "POST", binary).status, 404);
     QCOMPARE(server.control("GET", "/requests"), 200);
 
-    // Control calls stay out of the log.
+    // Control calls stay out of the log; requests are numbered from 1.
     const QJsonArray requests = server.requests();
     QCOMPARE(requests.size(), 2);
+    QCOMPARE(numberOf(requests.at(1)), 2);
+    QCOMPARE(lastNumber(server), 2);
 
     const QJsonObject put = requests.at(0).toObject();
     QCOMPARE(put.value("method").toString(), QString("PUT"));
@@ -345,6 +361,8 @@ void TestKerloLocal::requestLog()
 
     QVERIFY(server.clearRequests());
     QVERIFY(server.requests().isEmpty());
+    // A clear keeps the numbering: a mark taken before it still tells the requests after.
+    QCOMPARE(lastNumber(server), 2);
 
     // Bodies of many megabytes: the log lets the oldest bodies go.
     QByteArray large(6 * 1024 * 1024, 'x');
@@ -373,6 +391,9 @@ void TestKerloLocal::requestLog()
     const QJsonArray newestOnly = server.requests();
     QCOMPARE(newestOnly.size(), kept);
     QCOMPARE(newestOnly.first().toObject().value("query").toString(), QString("n=1"));
+    // Numbers go on rising past the entries let go.
+    QCOMPARE(numberOf(newestOnly.last()), 2 + 8 + kept);
+    QCOMPARE(lastNumber(server), 2 + 8 + kept);
     const QJsonObject small = newestOnly.at(kept - 2).toObject();
     QCOMPARE(small.value("bodyDropped").toBool(), false);
     QCOMPARE(small.value("body").toString(), QString("small"));

@@ -38,7 +38,7 @@ wait_request GET '/api/v1/conversations/notifications.*' 60 || fail "no news pol
 
 # The next news poll waits while the three write: one answer brings the three chats (on a
 # loaded machine they may come in two; the count reaches 3 either way).
-polls=$(count_requests GET '/api/v1/conversations/notifications.*')
+polls=$(request_mark)
 control /fault "{\"path\":\"/api/v1/conversations/notifications\",\"action\":\"delay\",\"delayMs\":6000,\"count\":1}" ||
     fail "kerlo-local refused the delay"
 wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" ||

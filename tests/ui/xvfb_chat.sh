@@ -41,11 +41,11 @@ control /objects '{"email":"bea@kerlo.local","path":"/Plan.pdf","contentBase64":
 
 sign_in
 xdotool windowsize --sync "$main" 1000 680 2>/dev/null || true
-polls=$(count_requests GET '/api/v1/conversations/notifications.*')
 control /messages "{$bea,$demo,\"content\":\"Good morning :sunny: <b>not bold</b>\"}" ||
     fail "kerlo-local refused a message"
 control /collaborations "{$bea,$demo,\"object\":\"/Plan.pdf\"}" || fail "kerlo-local refused the file"
 # A news poll sent since brings them.
+polls=$(request_mark)
 wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" answered || fail "no news poll"
 wait_drawn "$main"
 
@@ -57,7 +57,7 @@ xdotool type --delay 30 'Yes, looks great! See you at 10'
 xdotool key Return
 wait_answered POST '/api/v1/conversations/[0-9]+' 60 || fail "the message was not sent"
 # The next news poll confirms it.
-polls=$(count_requests GET '/api/v1/conversations/notifications.*')
+polls=$(request_mark)
 wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" answered ||
     fail "no news poll after the message was sent"
 wait_drawn "$main"

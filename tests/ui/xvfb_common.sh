@@ -294,7 +294,7 @@ wait_signed_in() { # seconds
 # the window stays and the service got nothing.
 enter_credentials() { # sign-in window, [screenshot name]
     local attempt sent
-    sent=$(count_requests POST '/api/v1/key\.json')
+    sent=$(request_mark)
     for attempt in 1 2 3; do
         wait_drawn "$1"
         if [ "$attempt" = 1 ] && [ -n "${2:-}" ]; then screenshot "$2"; fi
@@ -385,14 +385,22 @@ requests() { curl -fsS "$root/__control/requests"; }
 
 # How many requests in the log have a method matching method and a path (percent-decoded)
 # matching pattern; both Python regular expressions, anchored. With "answered", only those
-# the service has answered.
-count_requests() { # method, path pattern, [answered]
+# the service has answered; with a mark (see request_mark), only those that came after it.
+count_requests() { # method, path pattern, [answered], [mark]
     requests | python3 -c '
 import json, re, sys, urllib.parse
 print(sum(1 for entry in json.load(sys.stdin)["requests"]
           if re.fullmatch(sys.argv[1], entry["method"]) and
           re.fullmatch(sys.argv[2], urllib.parse.unquote(entry["path"])) and
-          (sys.argv[3] != "answered" or entry["status"] != -1)))' "$1" "$2" "${3:-}" || echo 0
+          (sys.argv[3] != "answered" or entry["status"] != -1) and
+          entry["number"] > int(sys.argv[4])))' "$1" "$2" "${3:-}" "${4:-0}" || echo 0
+}
+
+# The number of the last request the service got: a mark to wait for the requests after it.
+# The log keeps only the newest 2,048 requests, so a count of those before and after an
+# action does not tell the new ones once it is full; their numbers do.
+request_mark() {
+    requests | python3 -c 'import json, sys; print(json.load(sys.stdin)["last"])'
 }
 
 # Waits until the request log has a request like those count_requests counts.
@@ -400,11 +408,11 @@ wait_request() { # method, path pattern, seconds
     wait_requests "$1" "$2" "$3" 0
 }
 
-# Waits until the request log has more than the number given of requests like those
-# count_requests counts (answered ones with "answered").
-wait_requests() { # method, path pattern, seconds, number before, [answered]
+# Waits until the service got a request like those count_requests counts after the mark
+# (see request_mark; 0 for any), one it answered with "answered".
+wait_requests() { # method, path pattern, seconds, mark, [answered]
     for _ in $(seq $(($3 * 5))); do
-        [ "$(count_requests "$1" "$2" "${5:-}")" -gt "$4" ] && return 0
+        [ "$(count_requests "$1" "$2" "${5:-}" "$4")" -gt 0 ] && return 0
         sleep 0.2
     done
     return 1

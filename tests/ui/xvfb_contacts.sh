@@ -37,12 +37,12 @@ wait_request 'GET' '/api/v1/contacts.json' 60 || fail "the contacts were never l
 xdotool windowsize --sync "$main" 1000 720 2>/dev/null || true
 # Two messages from Amy in her chat with the user (the first conversation the seed made): her
 # row's unread badge.
-polls=$(count_requests GET '/api/v1/conversations/notifications.*')
 for text in "Hello" "Are you there?"; do
     control /messages "{\"email\": \"amy@people.kerlo.local\", \"conversation_id\": 1,
                         \"content\": \"$text\"}"
 done
 # A news poll sent since brings them.
+polls=$(request_mark)
 wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" answered || fail "no news poll"
 wait_drawn
 screenshot sidebar

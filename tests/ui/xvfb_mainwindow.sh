@@ -20,7 +20,7 @@ xdotool key ctrl+shift+g
 panel=$(wait_window '^Go to Folder$' 30) || fail "Go to Folder did not open"
 xdotool windowfocus --sync "$panel" 2>/dev/null || true
 xdotool type --delay 20 "/Photos/Trip"
-thumbnails=$(count_requests POST '/api/v1/thumbnail')
+thumbnails=$(request_mark)
 xdotool key Return
 wait_window '^Trip$' 60 >/dev/null || fail "Go to Folder did not show /Photos/Trip"
 wait_request GET '/api/v1/objects/list/Photos/Trip/?' 60 || fail "the folder was not listed"

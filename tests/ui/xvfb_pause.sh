@@ -28,8 +28,7 @@ big="Big download.bin"
 control objects "{\"email\":\"$demo_email\",\"path\":\"/$big\",\"size\":$((4 * 1024 * 1024 * 1024))}"
 control transfer-switch \
     "{\"switch\":\"slow-download\",\"path\":\"/$big\",\"count\":-1,\"bytes\":$((8 * 1024 * 1024))}"
-file_requests() { count_requests GET "/api/v1/object/+${big//./\\.}"; }
-more_file_requests_than() { [ "$(file_requests)" -gt "$1" ]; }
+file_requests_after() { [ "$(count_requests GET "/api/v1/object/+${big//./\\.}" '' "$1")" -gt 0 ]; }
 
 start_lumarin
 sign_in_listed
@@ -115,9 +114,9 @@ for round in $(seq 10); do
     fi
     [ "$now" = "$paused" ] || fail "round $round: the row does not show the download paused"
 
-    sent=$(file_requests)
+    sent=$(request_mark)
     click_button
-    wait_for 60 "round $round: resuming sent no request" more_file_requests_than "$sent"
+    wait_for 60 "round $round: resuming sent no request" file_requests_after "$sent"
     wait_for 60 "round $round: the resumed download's row does not show it running" \
         button_is "$running"
     row_moves "$(row_image)"

@@ -25,10 +25,10 @@ control /users '{"email":"cal+work@kerlo.local","password":"pw","first_name":"Ca
 
 sign_in
 xdotool windowsize --sync "$main" 1000 680 2>/dev/null || true
-polls=$(count_requests GET '/api/v1/conversations/notifications.*')
 control /contact-invitations '{"email":"bea@kerlo.local","recipient":"demo@kerlo.local"}' ||
     fail "kerlo-local refused the invitation"
 # A news poll sent since brings it.
+polls=$(request_mark)
 wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" answered || fail "no news poll"
 wait_drawn "$main"
 screenshot badge "$main"

@@ -179,11 +179,9 @@ wait_for 30 "Escape did not close the Create Group window" gone '^Create Group$'
 # ones and "All Contacts...", whole on the screen (build/peopleedges-sendtomany.png); that item
 # opens the picker of them all over the window (build/peopleedges-sendtopicker.png).
 many=$((screen_h / 10))
-# The service keeps the last 2,048 requests: counted in a full log, old polls leave it as new
-# ones come, so the log starts empty here.
-curl -fsS -X DELETE "$root/__control/requests" >/dev/null
 control /social-seed "{\"email\": \"demo@kerlo.local\", \"contact_count\": $((many - 5))}"
-wait_requests GET '/api/v1/conversations/notifications.*' 60 1 answered ||
+polls=$(request_mark)
+wait_requests GET '/api/v1/conversations/notifications.*' 60 "$polls" answered ||
     fail "no news poll after the seed"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 open_send_to_contacts

@@ -29,14 +29,16 @@ wait_for 60 "Photos was not opened" titled "$main" Photos
 wait_drawn "$main"
 
 # The menu is open once the screen changed (keys sent before go to the icon view).
-share_icon() { # x of the icon, links made before
+share_icon() { # x of the icon
+    local asked
     xdotool windowactivate --sync "$main" 2>/dev/null || true
     wait_drawn
+    asked=$(request_mark)
     before=$(image_of)
     xdotool mousemove --window "$main" "$1" 140 click 1 click 3
     wait_redrawn root "$before" "no context menu on the icon at x=$1"
     xdotool key Up Up Return
-    wait_requests POST '/api/v1/shares\.json' 60 "$2" answered ||
+    wait_requests POST '/api/v1/shares\.json' 60 "$asked" answered ||
         fail "no share link was asked for from the icon at x=$1"
     # The popover shows the answer.
     wait_for 60 "no popover showed the link from the icon at x=$1" more_windows_than "$windows"
@@ -48,12 +50,12 @@ close_popover() {
 }
 
 windows=$(windows_shown)
-share_icon 260 0
+share_icon 260
 screenshot popover
 close_popover
-share_icon 400 1
+share_icon 400
 close_popover
-share_icon 540 2
+share_icon 540
 close_popover
 wait_drawn
 

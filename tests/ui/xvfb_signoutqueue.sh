@@ -22,10 +22,10 @@ curl -fsS -X POST -H 'Content-Type: application/json' \
 as_user() { demo_email=$1 demo_password=$2; } # who sign_in types in
 mine="Queued by demo.bin"
 theirs="Queued by other.bin"
-mine_requests() { count_requests '.*' "/api/v1/objects/${mine//./\\.}"; }
-commits() { count_requests '.*' '/api/v1/commit/.*' answered; }
-more_commits_than() { [ "$(commits)" -gt "$1" ]; }
-more_mine_than() { [ "$(mine_requests)" -gt "$1" ]; }
+# Requests after a mark (see request_mark).
+mine_after() { count_requests '.*' "/api/v1/objects/${mine//./\\.}" '' "$1"; }
+commits_after() { [ "$(count_requests '.*' '/api/v1/commit/.*' answered "$1")" -gt 0 ]; }
+mine_sent_after() { [ "$(mine_after "$1")" -gt 0 ]; }
 
 # Sign Out from the File menu, confirmed, then the notice that the program restarts. The
 # restarted program shows the sign-in window; should the restart not come, the script starts
@@ -53,24 +53,24 @@ start_lumarin
 sign_in_listed
 # Held at the service, so that it is still queued when its user signs out.
 paste_held_upload "$copyfiles" "$mine" 600000
-sent=$(mine_requests)
+sent=$(request_mark)
 sign_out
 
 as_user "$other_email" "$other_password"
 sign_in_listed
-before=$(commits)
+before=$(request_mark)
 paste_held_upload "$copyfiles" "$theirs" 1
-wait_for 60 "the other user's upload never committed" more_commits_than "$before"
+wait_for 60 "the other user's upload never committed" commits_after "$before"
 # Queued before it, the demo user's upload would have gone first.
-[ "$(mine_requests)" = "$sent" ] || fail "the demo user's upload went out under another user"
+[ "$(mine_after "$sent")" = 0 ] || fail "the demo user's upload went out under another user"
 screenshot other "$main"
 sign_out
 
 as_user "$first_email" "$first_password"
-before=$(commits)
+before=$(request_mark)
 sign_in_listed
-wait_for 60 "the demo user's upload did not start again" more_mine_than "$sent"
-wait_for 90 "the demo user's upload never committed" more_commits_than "$before"
+wait_for 60 "the demo user's upload did not start again" mine_sent_after "$sent"
+wait_for 90 "the demo user's upload never committed" commits_after "$before"
 # Under the demo user's token.
 tokens=$(curl -fsS "$root/__control/tokens")
 requests | python3 -c '
