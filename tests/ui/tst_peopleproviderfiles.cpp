@@ -22,6 +22,7 @@
 #include "mcthirdpartyservicesdiscoverer.h"
 #include "servicereader.h"
 #include "shelltestfixture.h"
+#include "testfiles.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -40,13 +41,6 @@ namespace {
 QString providerRoot()
 {
     return QDir::homePath() + QStringLiteral("/Provider Folder");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -117,10 +111,10 @@ bool TestPeopleProviderFiles::dropOnBea(const QStringList &localPaths)
 void TestPeopleProviderFiles::initTestCase()
 {
     // The provider's own client says where its folder is.
-    QVERIFY(writeFile(
+    QVERIFY(TestFiles::writeFile(
         QDir::homePath() + QStringLiteral("/.dropbox/info.json"),
         QJsonDocument(QJsonObject{{"personal", QJsonObject{{"path", providerRoot()}}}}).toJson()));
-    QVERIFY(writeFile(m_file, "third quarter\n"));
+    QVERIFY(TestFiles::writeFile(m_file, "third quarter\n"));
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_links, "open");
 
     QVERIFY(m_server.start());
@@ -240,12 +234,12 @@ void TestPeopleProviderFiles::linkedProviderFileBecomesARowAndIsSent()
                          QRegularExpression(QStringLiteral(
                              "^Cannot fetch information for file at path '.*/gone.txt': .+")));
     const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
-    QVERIFY(writeFile(outside, "outside"));
+    QVERIFY(TestFiles::writeFile(outside, "outside"));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
                              "^Cannot fetch information for file at path '.*/outside.txt': .+")));
     const QString other = providerRoot() + QStringLiteral("/other.txt");
-    QVERIFY(writeFile(other, "other"));
+    QVERIFY(TestFiles::writeFile(other, "other"));
     const int now = fileRows();
     bea()->sendFilesFromCloud(
         {}, {{QStringLiteral("dropbox"),

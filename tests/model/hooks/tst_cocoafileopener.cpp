@@ -1,4 +1,5 @@
 #include "mcocoafileopener.h"
+#include "testfiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,12 +9,8 @@ namespace {
 bool writeFile(const QString &path, const QByteArray &contents,
                QFileDevice::Permissions extra = QFileDevice::Permissions())
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(contents);
-    file.close();
-    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | extra);
+    return TestFiles::writeFile(path, contents) &&
+           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | extra);
 }
 
 QStringList lines(const QString &path)

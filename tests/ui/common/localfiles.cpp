@@ -1,15 +1,13 @@
 #include "localfiles.h"
+#include "testfiles.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace ShellTest {
 
 QByteArray readFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return TestFiles::readFile(path);
 }
 
 QStringList readLines(const QString &path)
@@ -22,13 +20,9 @@ QStringList readLines(const QString &path)
 
 bool writeFile(const QString &path, const QByteArray &contents, bool executable)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!TestFiles::writeFile(path, contents))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(contents) != contents.size())
-        return false;
-    file.close();
     return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
