@@ -2,20 +2,19 @@
 #include <gio/gio.h>
 
 #include "mkeyringbuswatch.h"
+#include "mologging_p.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <memory>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 namespace {
 
-// What the bus filter reads. GLib runs filters on its own thread and may still be running one
-// after it was removed: the filter holds its own reference, which GLib drops once it can no
-// longer run.
+// What the bus filter reads, on GLib's own thread.
 struct Answers
 {
     std::function<void()> answered;
@@ -28,10 +27,11 @@ struct Answers
 struct MKeyringBusWatch::Private
 {
     std::function<void()> left;
-    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    Answers answers;
     bool present = false;
     GDBusConnection *bus = nullptr;
     guint filter = 0;
+    std::atomic<bool> filterReleased{false};
     GMainContext *context = g_main_context_new();
     GMainLoop *loop = g_main_loop_new(context, false);
     std::thread thread;
@@ -40,16 +40,16 @@ struct MKeyringBusWatch::Private
     {
         auto *watch = static_cast<Private *>(data);
         watch->present = true;
-        std::lock_guard<std::mutex> lock(watch->answers->mutex);
-        watch->answers->owner = owner;
+        std::lock_guard<std::mutex> lock(watch->answers.mutex);
+        watch->answers.owner = owner;
     }
 
     static void vanished(GDBusConnection *, const gchar *, gpointer data)
     {
         auto *watch = static_cast<Private *>(data);
         {
-            std::lock_guard<std::mutex> lock(watch->answers->mutex);
-            watch->answers->owner.clear();
+            std::lock_guard<std::mutex> lock(watch->answers.mutex);
+            watch->answers.owner.clear();
         }
         if (std::exchange(watch->present, false))
             watch->left();
@@ -58,7 +58,7 @@ struct MKeyringBusWatch::Private
     static GDBusMessage *filtered(GDBusConnection *, GDBusMessage *message, gboolean incoming,
                                   gpointer data)
     {
-        auto *answers = static_cast<std::shared_ptr<Answers> *>(data)->get();
+        Answers *answers = &static_cast<Private *>(data)->answers;
         const GDBusMessageType type = g_dbus_message_get_message_type(message);
         if (!incoming ||
             (type != G_DBUS_MESSAGE_TYPE_METHOD_RETURN && type != G_DBUS_MESSAGE_TYPE_ERROR))
@@ -86,12 +86,18 @@ struct MKeyringBusWatch::Private
                              appeared, vanished, this, nullptr);
         bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus)
-            filter = g_dbus_connection_add_filter(
-                bus, filtered, new std::shared_ptr<Answers>(answers),
-                [](gpointer data) { delete static_cast<std::shared_ptr<Answers> *>(data); });
+            filter = g_dbus_connection_add_filter(bus, filtered, this, [](gpointer data) {
+                static_cast<Private *>(data)->filterReleased = true;
+            });
         g_main_loop_run(loop);
         if (bus) {
+            // GLib may be running the filter on its thread as it is removed: it says when the
+            // filter is done with this watch, on this thread's context once it was running.
             g_dbus_connection_remove_filter(bus, filter);
+            if (!filterReleased)
+                qCDebug(lcModel, "Keyring bus watch: waiting for an answer being handled");
+            while (!filterReleased)
+                g_main_context_iteration(context, true);
             g_object_unref(bus);
         }
         g_bus_unwatch_name(id);
@@ -106,7 +112,7 @@ MKeyringBusWatch::MKeyringBusWatch(std::function<void()> left, std::function<voi
     : d(new Private)
 {
     d->left = std::move(left);
-    d->answers->answered = std::move(answered);
+    d->answers.answered = std::move(answered);
     d->thread = std::thread([this] { d->run(); });
 }
 

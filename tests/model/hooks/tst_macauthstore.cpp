@@ -2,6 +2,7 @@
 #include <libsecret/secret.h>
 
 #include "logcapture.h"
+#include "mkeyringbuswatch.h"
 #include "mmacauthstore.h"
 #include "secretservicestandin.h"
 #include "subprocess.h"
@@ -12,11 +13,14 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -361,6 +365,7 @@ private slots:
     void itemsAreKeptPerRoot();
     void earlierItemServesOnlyTheBuiltInRoot();
     void installedInstance();
+    void answerStillHandledAsTheBusWatchGoes();
 
 private:
     bool m_keyring = false;
@@ -696,5 +701,51 @@ void TestMacAuthStore::installedInstance()
 }
 
 TESTCORE_MAIN_WITH_SUBPROCESS(TestMacAuthStore, runCase)
+
+// GLib runs the bus filter on its own thread and may be in it as the watch goes: the watch
+// waits for it. Held in an answer while the watch is destroyed, the callback then reads its
+// own captures: freed memory, which the sanitizer build reports, had the watch not waited.
+void TestMacAuthStore::answerStillHandledAsTheBusWatchGoes()
+{
+    LogCapture::install();
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> first{true};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> finishedBeforeDestroyed{false};
+    const auto text = std::make_shared<QByteArray>("still here");
+    const auto answered = [&, text] {
+        if (!first.exchange(false))
+            return;
+        entered.release();
+        release.acquire();
+        finishedBeforeDestroyed = *text == "still here" && !destroyed;
+    };
+    auto watch = std::make_unique<MKeyringBusWatch>([] {}, answered);
+
+    // Answers count once the watch knows the service's name on the bus: asked until one does.
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    QVERIFY(bus);
+    bool reached = false;
+    for (int attempt = 0; attempt < 300 && !reached; ++attempt) {
+        g_dbus_connection_call(
+            bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.DBus.Peer",
+            "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            [](GObject *, GAsyncResult *, gpointer) {}, nullptr);
+        reached = entered.tryAcquire(1, 200);
+    }
+    QVERIFY2(reached, "no answer of the service reached the watch");
+
+    std::thread destroyer([&] {
+        watch.reset();
+        destroyed = true;
+    });
+    const bool waited =
+        QTest::qWaitFor([] { return logged("waiting for an answer being handled") > 0; }, 60000);
+    release.release();
+    destroyer.join();
+    QVERIFY2(waited, "the watch did not wait for the answer being handled");
+    QVERIFY(finishedBeforeDestroyed);
+}
 
 #include "tst_macauthstore.moc"
