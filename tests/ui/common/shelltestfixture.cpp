@@ -35,6 +35,10 @@ QString isolateEnvironment(QString rootPath)
     qputenv("XDG_DATA_HOME", QFile::encodeName(rootPath + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(rootPath + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(rootPath + QStringLiteral("/cache")));
+    // Each start of the program takes the session folders that ended runs left in the temporary
+    // folder: suites running side by side, and their scenarios, must not take each other's.
+    QDir().mkpath(rootPath + QStringLiteral("/tmp"));
+    qputenv("TMPDIR", QFile::encodeName(rootPath + QStringLiteral("/tmp")));
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(rootPath + QStringLiteral("/runtime")));
     qputenv("LUMARIN_INSTANT_ANIMATIONS", "1");
