@@ -327,6 +327,8 @@ void TestKerloLocal::drop()
 
 void TestKerloLocal::requestLog()
 {
+    // The numbering goes on over the service's life, whatever earlier cases sent.
+    const qint64 before = lastNumber(server);
     QNetworkRequest upload(urlFor(server, "/api/v1/files/a%20b%25.txt?b=2&a=%2B1"));
     upload.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain; charset=utf-8");
     upload.setRawHeader("M-Auth-Token", "key-123");
@@ -336,11 +338,12 @@ void TestKerloLocal::requestLog()
     QCOMPARE(send(*manager, QNetworkRequest(server.apiUrl()), "POST", binary).status, 404);
     QCOMPARE(server.control("GET", "/requests"), 200);
 
-    // Control calls stay out of the log; requests are numbered from 1.
+    // Control calls stay out of the log, and out of the numbering.
     const QJsonArray requests = server.requests();
     QCOMPARE(requests.size(), 2);
-    QCOMPARE(numberOf(requests.at(1)), 2);
-    QCOMPARE(lastNumber(server), 2);
+    QCOMPARE(numberOf(requests.at(0)), before + 1);
+    QCOMPARE(numberOf(requests.at(1)), before + 2);
+    QCOMPARE(lastNumber(server), before + 2);
 
     const QJsonObject put = requests.at(0).toObject();
     QCOMPARE(put.value("method").toString(), QString("PUT"));
@@ -362,7 +365,7 @@ void TestKerloLocal::requestLog()
     QVERIFY(server.clearRequests());
     QVERIFY(server.requests().isEmpty());
     // A clear keeps the numbering: a mark taken before it still tells the requests after.
-    QCOMPARE(lastNumber(server), 2);
+    QCOMPARE(lastNumber(server), before + 2);
 
     // Bodies of many megabytes: the log lets the oldest bodies go.
     QByteArray large(6 * 1024 * 1024, 'x');
@@ -392,8 +395,8 @@ void TestKerloLocal::requestLog()
     QCOMPARE(newestOnly.size(), kept);
     QCOMPARE(newestOnly.first().toObject().value("query").toString(), QString("n=1"));
     // Numbers go on rising past the entries let go.
-    QCOMPARE(numberOf(newestOnly.last()), 2 + 8 + kept);
-    QCOMPARE(lastNumber(server), 2 + 8 + kept);
+    QCOMPARE(numberOf(newestOnly.last()), before + 2 + 8 + kept);
+    QCOMPARE(lastNumber(server), before + 2 + 8 + kept);
     const QJsonObject small = newestOnly.at(kept - 2).toObject();
     QCOMPARE(small.value("bodyDropped").toBool(), false);
     QCOMPARE(small.value("body").toString(), QString("small"));
