@@ -408,11 +408,16 @@ wait_request() { # method, path pattern, seconds
     wait_requests "$1" "$2" "$3" 0
 }
 
-# Waits until the service got a request like those count_requests counts after the mark
-# (see request_mark; 0 for any), one it answered with "answered".
+# Whether the service got a request like those count_requests counts after the mark (see
+# request_mark; 0 for any), one it answered with "answered".
+requests_after() { # method, path pattern, mark, [answered]
+    [ "$(count_requests "$1" "$2" "${4:-}" "$3")" -gt 0 ]
+}
+
+# Waits until requests_after holds.
 wait_requests() { # method, path pattern, seconds, mark, [answered]
     for _ in $(seq $(($3 * 5))); do
-        [ "$(count_requests "$1" "$2" "${5:-}" "$4")" -gt 0 ] && return 0
+        requests_after "$1" "$2" "$4" "${5:-}" && return 0
         sleep 0.2
     done
     return 1

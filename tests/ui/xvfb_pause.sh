@@ -28,7 +28,7 @@ big="Big download.bin"
 control objects "{\"email\":\"$demo_email\",\"path\":\"/$big\",\"size\":$((4 * 1024 * 1024 * 1024))}"
 control transfer-switch \
     "{\"switch\":\"slow-download\",\"path\":\"/$big\",\"count\":-1,\"bytes\":$((8 * 1024 * 1024))}"
-file_requests_after() { [ "$(count_requests GET "/api/v1/object/+${big//./\\.}" '' "$1")" -gt 0 ]; }
+file_requests_after() { requests_after GET "/api/v1/object/+${big//./\\.}" "$1"; }
 
 start_lumarin
 sign_in_listed

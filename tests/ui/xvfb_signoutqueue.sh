@@ -24,7 +24,7 @@ mine="Queued by demo.bin"
 theirs="Queued by other.bin"
 # Requests after a mark (see request_mark).
 mine_after() { count_requests '.*' "/api/v1/objects/${mine//./\\.}" '' "$1"; }
-commits_after() { [ "$(count_requests '.*' '/api/v1/commit/.*' answered "$1")" -gt 0 ]; }
+commits_after() { requests_after '.*' '/api/v1/commit/.*' "$1" answered; }
 mine_sent_after() { [ "$(mine_after "$1")" -gt 0 ]; }
 
 # Sign Out from the File menu, confirmed, then the notice that the program restarts. The

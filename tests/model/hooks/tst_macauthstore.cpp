@@ -700,8 +700,6 @@ void TestMacAuthStore::installedInstance()
     QVERIFY(!MAuthStore::instance());
 }
 
-TESTCORE_MAIN_WITH_SUBPROCESS(TestMacAuthStore, runCase)
-
 // GLib runs the bus filter on its own thread and may be in it as the watch goes: the watch
 // waits for it. Held in an answer while the watch is destroyed, the callback then reads its
 // own captures: freed memory, which the sanitizer build reports, had the watch not waited.
@@ -747,5 +745,7 @@ void TestMacAuthStore::answerStillHandledAsTheBusWatchGoes()
     QVERIFY2(waited, "the watch did not wait for the answer being handled");
     QVERIFY(finishedBeforeDestroyed);
 }
+
+TESTCORE_MAIN_WITH_SUBPROCESS(TestMacAuthStore, runCase)
 
 #include "tst_macauthstore.moc"
