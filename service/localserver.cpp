@@ -57,8 +57,10 @@ const char host[] = "127.0.0.1";
 // hold theirs until a read times out; none of them may starve the others.
 constexpr size_t initialWorkers = 64;
 constexpr size_t maximumWorkers = 1000;
-// How long one read may wait for the client's next bytes.
-constexpr std::chrono::seconds readTimeout{5};
+// How long a client may stand still in the middle of its request or of reading the answer: a
+// bound on a hang, not on speed, as a test process on a machine busier than its cores can
+// stand still for seconds. A stop shuts every connection down and waits for none of these.
+constexpr std::chrono::seconds stalledClientTimeout{60};
 // An object path's 4,096 bytes, with room for the longest route in front of it; a query is
 // held to the same length (servers commonly refuse request lines of 8 KiB).
 constexpr size_t maximumRequestPathBytes = 6144;
@@ -192,7 +194,8 @@ LocalServer::LocalServer(const ServiceOptions &options)
     d->server->new_task_queue = [] {
         return new WorkerPool(initialWorkers, maximumWorkers);
     };
-    d->server->set_read_timeout(readTimeout);
+    d->server->set_read_timeout(stalledClientTimeout);
+    d->server->set_write_timeout(stalledClientTimeout);
     // Headers and body go out in two writes: with Nagle's algorithm the second waits for the
     // client's delayed acknowledgement.
     d->server->set_tcp_nodelay(true);

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 struct Reply
@@ -100,6 +103,7 @@ private slots:
     void drop();
     void requestLog();
     void streamedBytes();
+    void stalledClientsKeepTheirRequests();
     void restartKeepsPortAndData();
     void tls();
 
@@ -420,6 +424,63 @@ void TestKerloLocal::streamedBytes()
     QCOMPARE(get(*manager, urlFor(server, "/__control/bytes?size=0")).body, QByteArray());
     QCOMPARE(get(*manager, urlFor(server, "/__control/bytes?size=-1")).status, 400);
     QCOMPARE(get(*manager, urlFor(server, "/__control/bytes")).status, 400);
+}
+
+void TestKerloLocal::stalledClientsKeepTheirRequests()
+{
+    // A test process on a loaded machine can stand still for seconds in the middle of sending
+    // a request or of reading an answer; the service waits for it rather than cutting it off.
+    const QByteArray body(4 * 1024 * 1024, 's');
+    QTcpSocket sender;
+    sender.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    QVERIFY(sender.waitForConnected(30000));
+    sender.write("PUT /__control/objects/content?email=demo%40kerlo.local&path=%2Fstalled.bin "
+                 "HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                 "Content-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body.left(body.size() / 2));
+    while (sender.bytesToWrite() > 0)
+        QVERIFY(sender.waitForBytesWritten(30000));
+
+    // More than the socket buffers hold, so that the service is left waiting to write.
+    const int size = 64 * 1024 * 1024;
+    QTcpSocket reader;
+    reader.setReadBufferSize(64 * 1024);
+    reader.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    QVERIFY(reader.waitForConnected(30000));
+    reader.write("GET /__control/bytes?size=" + QByteArray::number(size) +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY(reader.waitForBytesWritten(30000));
+    QVERIFY(reader.waitForReadyRead(30000));
+
+    // The stall itself: no event is coming that a test could wait for instead.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+
+    sender.write(body.mid(body.size() / 2));
+    // The whole body arrived: the answer names the object with its hash.
+    const QByteArray hash = TestData::md5Hex(body).toLatin1();
+    QByteArray answer;
+    while (!answer.contains(hash) && sender.waitForReadyRead(30000))
+        answer += sender.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.contains(hash),
+             answer.left(400).constData());
+
+    qint64 received = 0;
+    QByteArray head;
+    while (reader.state() == QAbstractSocket::ConnectedState || reader.bytesAvailable() > 0) {
+        const QByteArray chunk = reader.readAll();
+        if (head.size() < 4096 && !head.contains("\r\n\r\n")) {
+            head += chunk;
+            const int end = head.indexOf("\r\n\r\n");
+            if (end >= 0)
+                received += head.size() - end - 4;
+        } else {
+            received += chunk.size();
+        }
+        if (received >= size || (chunk.isEmpty() && !reader.waitForReadyRead(30000)))
+            break;
+    }
+    QVERIFY2(head.startsWith("HTTP/1.1 200"), head.left(200).constData());
+    QCOMPARE(received, qint64(size));
 }
 
 void TestKerloLocal::restartKeepsPortAndData()
