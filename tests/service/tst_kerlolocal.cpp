@@ -464,21 +464,18 @@ void TestKerloLocal::stalledClientsKeepTheirRequests()
     QVERIFY2(answer.startsWith("HTTP/1.1 200") && answer.contains(hash),
              answer.left(400).constData());
 
-    qint64 received = 0;
     QByteArray head;
-    while (reader.state() == QAbstractSocket::ConnectedState || reader.bytesAvailable() > 0) {
-        const QByteArray chunk = reader.readAll();
-        if (head.size() < 4096 && !head.contains("\r\n\r\n")) {
+    qint64 received = 0;
+    do {
+        QByteArray chunk = reader.readAll();
+        if (!head.endsWith("\r\n\r\n")) {
             head += chunk;
             const int end = head.indexOf("\r\n\r\n");
-            if (end >= 0)
-                received += head.size() - end - 4;
-        } else {
-            received += chunk.size();
+            chunk = end < 0 ? QByteArray() : head.mid(end + 4);
+            head.truncate(end < 0 ? head.size() : end + 4);
         }
-        if (received >= size || (chunk.isEmpty() && !reader.waitForReadyRead(30000)))
-            break;
-    }
+        received += chunk.size();
+    } while (received < size && reader.waitForReadyRead(30000));
     QVERIFY2(head.startsWith("HTTP/1.1 200"), head.left(200).constData());
     QCOMPARE(received, qint64(size));
 }
