@@ -23,9 +23,8 @@ as_user() { demo_email=$1 demo_password=$2; } # who sign_in types in
 mine="Queued by demo.bin"
 theirs="Queued by other.bin"
 # Requests after a mark (see request_mark).
-mine_after() { count_requests '.*' "/api/v1/objects/${mine//./\\.}" '' "$1"; }
+mine_sent_after() { requests_after '.*' "/api/v1/objects/${mine//./\\.}" "$1"; }
 commits_after() { requests_after '.*' '/api/v1/commit/.*' "$1" answered; }
-mine_sent_after() { [ "$(mine_after "$1")" -gt 0 ]; }
 
 # Sign Out from the File menu, confirmed, then the notice that the program restarts. The
 # restarted program shows the sign-in window; should the restart not come, the script starts
@@ -62,7 +61,7 @@ before=$(request_mark)
 paste_held_upload "$copyfiles" "$theirs" 1
 wait_for 60 "the other user's upload never committed" commits_after "$before"
 # Queued before it, the demo user's upload would have gone first.
-[ "$(mine_after "$sent")" = 0 ] || fail "the demo user's upload went out under another user"
+! mine_sent_after "$sent" || fail "the demo user's upload went out under another user"
 screenshot other "$main"
 sign_out
 
